@@ -1,0 +1,132 @@
+// The emulated PC: what the program relies on, and nothing more.
+//
+// One Machine is current at a time; the functions of platform/platform.h
+// act on it. Its clock moves only when the program spends time (a port
+// access, a DOS call, the work reported through platform::spend); when it
+// crosses a timer-0 period with interrupts enabled the timer service runs,
+// and with it the 1Ch hook, synchronously on the one thread. Front ends see
+// the machine through its outputs (video memory and adapter registers, the
+// speaker timeline) and feed its inputs (keys, Ctrl-Break).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace pc {
+
+enum class Kind : uint8_t { pc, jr, at };
+enum class Adapter : uint8_t { cga, enhanced };
+
+// Virtual time counts master-clock ticks: the 14.31818 MHz crystal from
+// which the 8088's clock (/3), the 8253's input (/12) and the display's
+// dot clock (/1 in 80-column modes) are all derived.
+constexpr uint64_t master_hz = 14'318'180;
+constexpr uint64_t master_per_pit = 12;  // 8253 input: 1,193,182 Hz (rounded)
+constexpr uint64_t master_per_line = 912;
+constexpr uint64_t lines_per_frame = 262;
+constexpr uint64_t master_per_frame = master_per_line * lines_per_frame;  // 59.92 frames/s
+
+inline double seconds(uint64_t master_ticks) { return double(master_ticks) / double(master_hz); }
+inline uint64_t master_ticks(double seconds) { return uint64_t(seconds * double(master_hz) + 0.5); }
+
+// A key as the keyboard gives it to the program.
+struct Key {
+    enum class Type : uint8_t { byte, extended, ctrl_break };
+    Type type = Type::byte;
+    uint8_t code = 0;  // the character, or the scan code of an extended key
+};
+
+// The state of the speaker after a change: port 0x61 and timer 2.
+struct SpeakerEvent {
+    uint64_t time;     // master ticks
+    uint8_t port61;    // bit 0: timer-2 gate, bit 1: speaker data
+    uint16_t divisor;  // timer 2 count, 0 meaning 65,536
+    uint8_t timer2_mode;
+};
+
+// What the display adapter shows: everything a renderer needs.
+struct DisplayState {
+    uint8_t bios_mode = 3;
+    uint8_t mode_control = 0;   // 0x3D8
+    uint8_t colour_select = 0;  // 0x3D9
+    std::array<uint8_t, 18> crtc{};        // CRT controller registers 0x00-0x11
+    std::array<uint8_t, 17> palette_regs{};  // gate array / enhanced adapter: 16 and the border
+    bool palette_regs_active = false;        // the machine has palette registers
+    bool blink = false;                       // attribute bit 7 blinks instead of bright background
+    std::span<const uint8_t> vram;            // the video memory the mode displays
+};
+
+// The files the program may read that are not in the demo directory.
+struct DataFile {
+    std::string name;  // lower case
+    std::span<const uint8_t> bytes;
+};
+
+struct Config {
+    Kind kind = Kind::pc;
+    Adapter adapter = Adapter::cga;
+    std::filesystem::path demo_dir;                 // the program's current directory
+    std::optional<std::filesystem::path> data_dir;  // --data: default data from here
+    std::vector<DataFile> builtin;                  // otherwise from here
+    std::string command_tail;                       // the words left after the host options
+    FILE* trace = nullptr;                          // one line per event, when set
+    bool trace_ticks = false;
+};
+
+class Machine;
+
+// A front end: the window, or the headless recorder.
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    // The clock crossed the start of a display frame.
+    virtual void frame(Machine&) {}
+    // The program waits for a key. Return it; advance the machine's clock
+    // (Machine::idle) for as long as the wait lasts.
+    virtual Key next_key(Machine& machine) = 0;
+};
+
+class Machine {
+public:
+    Machine(Config config, Frontend& frontend);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const Config& config() const;
+    uint64_t now() const;                 // master ticks since the start
+    void idle(uint64_t ticks);            // time passes with the program waiting
+    void charge(uint64_t ticks);          // time spent by the program's work
+    void at(uint64_t when, std::function<void()> event);  // runs once the clock reaches it
+
+    void press_break();                   // Ctrl-Break: pending until DOS sees it
+    bool break_pending() const;
+
+    DisplayState display() const;
+    const std::vector<SpeakerEvent>& speaker() const;
+    uint16_t cursor_location() const;     // CRT registers 0x0E/0x0F
+
+    // Everything else (ports, memory, BIOS, DOS) is reached through
+    // platform/platform.h while this machine is current.
+    struct Impl;
+    Impl& impl();
+
+private:
+    Impl* impl_;
+};
+
+// The machine the platform functions act on.
+Machine& current();
+void make_current(Machine* machine);
+
+}  // namespace pc
