@@ -25,6 +25,7 @@ constexpr uint32_t data_area_bytes = 0x10000;
 inline std::array<uint8_t, data_area_bytes> data_area{};
 
 // Fixed places in the static part of the data area.
+constexpr uint16_t free_list_head = 0x0010;  // the head record: link to the first free block, size 0
 constexpr uint16_t directory_area = 0x0800;  // the picture library's directory, 4,098 bytes
 constexpr uint16_t directory_area_bytes = 4098;
 constexpr uint16_t heap_base = 0x2000;       // even, right after the static data
@@ -51,12 +52,11 @@ uint16_t heap_extend(uint16_t n);  // 0 when there is no room
 // is a block in use; 0 otherwise. Lets readers of a picture keep to its block.
 uint16_t block_capacity(uint16_t addr);
 
-// The heap's state, for the start-up and for tests.
+// The heap's state, for the start-up and for tests. The free list's head
+// record lies in the data area at free_list_head.
 struct HeapState {
-    uint16_t free_head_link = 0;  // the head record: link to the first free block
-    uint16_t free_head_size = 0;
     uint16_t heap_break = heap_base;
-    uint16_t stack_position = 0xFD00;  // the deepest stack the program reaches
+    uint16_t stack_position = 0xFE00;  // the deepest point the program's stack reaches
 };
 inline HeapState heap{};
 

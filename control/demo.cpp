@@ -1,0 +1,85 @@
+// demo_main: the music question, the arming of Ctrl-Break and the melody,
+// the title, and the endless cycle of the four scenes.
+#include "control/demo.h"
+
+#include "control/breaks.h"
+#include "control/heap.h"
+#include "control/runtime.h"
+#include "control/setup.h"
+#include "graphics/modes.h"
+#include "graphics/picture.h"
+#include "graphics/text.h"
+#include "music/delay.h"
+#include "music/sequencer.h"
+#include "piclib/piclib.h"
+#include "platform/platform.h"
+#include "scenes/scenes.h"
+
+namespace control {
+
+namespace {
+
+constexpr uint8_t attribute_ordinary_files = 0;
+
+uint8_t upper_case(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// The music prompt: Y or N, anything else beeps and asks again.
+uint16_t ask_for_music() {
+    graphics::set_mode(0);
+    graphics::set_background(1);
+    graphics::clear_screen(1);
+    graphics::gs.text_background = 1;
+    graphics::gs.text_foreground = 15;
+    graphics::print_centred(12, "Do you want music (Y/N)? ");
+    const uint8_t answer_row = graphics::gs.cursor_row;
+    const uint8_t answer_column = graphics::gs.cursor_column;
+    show_letter_hint();
+    for (;;) {
+        graphics::set_cursor(answer_row, answer_column);
+        graphics::toggle_cursor();
+        const uint8_t key = upper_case(platform::dos_read_key());
+        graphics::toggle_cursor();
+        if (key == 'N') return 0;
+        if (key == 'Y') return 1;
+        music::beep();
+    }
+}
+
+}  // namespace
+
+void demo_main(int, char**) {
+    uint8_t first_pass = 1;
+    if (!platform::dos_find_first("dealer.pic", attribute_ordinary_files)) {
+        store_lines = {};
+        first_run_setup();
+    }
+    music_on = ask_for_music();
+    enable_break_check();
+    if (music_on == 1) {
+        install_break_handler();
+        music::music_install();
+        music::music_start();
+    }
+    piclib::plopen("chappic");
+    scenes::title_screen();
+
+    graphics::set_mode(4);
+    graphics::select_palette(5);
+    graphics::clear_screen(1);
+    const graphics::Picture opening = piclib::pload("chap0");
+    graphics::move_to(0, 0);
+    graphics::draw_picture(opening);
+    release(opening.addr);
+
+    for (;;) {
+        heap_reset();
+        if (music_on == 1 && first_pass == 0) music::music_start();
+        first_pass = 0;
+        scenes::scene_chappic();
+        scenes::scene_dollpic();
+        scenes::scene_bpic();
+        scenes::scene_skpic();
+    }
+}
+
+}  // namespace control

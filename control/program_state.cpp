@@ -1,0 +1,32 @@
+// Every subsystem's global records back to their start values, as loading
+// the program gives them: the heap empty, no library open, the generator at
+// its seed, the music silent, no files in the table.
+#include "control/breaks.h"
+#include "control/demo.h"
+#include "control/heap.h"
+#include "control/runtime.h"
+#include "control/startup.h"
+#include "graphics/modes.h"
+#include "music/sequencer.h"
+#include "piclib/piclib.h"
+#include "scenes/random.h"
+#include "scenes/transitions.h"
+
+namespace control {
+
+void reset_program_state() {
+    data_area.fill(0);
+    heap = HeapState{};
+    reset_file_table();
+    music_on = 0;
+    store_lines = {};
+    saved_break_vector = nullptr;
+    graphics::gs = graphics::GraphicsState{};
+    piclib::library = piclib::PicLibrary{};
+    music::ms = music::MusicState{};
+    scenes::rand_lo = 123;
+    scenes::rand_hi = 4560;
+    scenes::reveal_order = 0;
+}
+
+}  // namespace control
