@@ -1,0 +1,56 @@
+// Helpers shared by the control tests: running a piece of the program to
+// its end, reading the text screen, counting beeps.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/test_machine.h"
+
+namespace control_test {
+
+// Runs action until the program ends; the exit status, or -1 if it returned.
+inline int exit_code_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const platform::ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
+}
+
+// Characters of a text-mode row, from the video memory.
+inline std::string text_at(int row, int column, int length, int columns) {
+    const auto vram = platform::video_memory(0xB800);
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        text += static_cast<char>(vram[size_t((row * columns + column + i) * 2)]);
+    }
+    return text;
+}
+
+inline uint8_t attribute_at(int row, int column, int columns) {
+    return platform::video_memory(0xB800)[size_t((row * columns + column) * 2 + 1)];
+}
+
+// A beep is 8,280 writes to the speaker port.
+inline int beeps(tinsel_test::TestMachine& machine) {
+    int writes = 0;
+    for (const auto& access : machine.ports()) {
+        if (access.write && access.port == 0x61) ++writes;
+    }
+    return writes / 8280;
+}
+
+inline std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace control_test
