@@ -1,0 +1,122 @@
+// The board and store-name scene: a board scrolls in, a figure moves and is
+// blotted out, a trampoline plays, the store name emerges on a panel, and
+// the board is dissolved away under a snow picture.
+#include "scenes/bpic.h"
+
+#include <array>
+
+#include "control/heap.h"
+#include "control/runtime.h"
+#include "graphics/modes.h"
+#include "piclib/piclib.h"
+#include "platform/platform.h"
+#include "scenes/scenes.h"
+#include "scenes/stage.h"
+#include "scenes/transitions.h"
+
+namespace scenes {
+
+namespace {
+
+void step_wait() {
+    wait(15000, 5000);
+}
+
+void show_store_name() {
+    graphics::move_to(140, 80);
+    const graphics::Picture name{control::alloc(store_name_bytes)};
+    // Safe form: a missing or foreign "dealer.pic" leaves the name out; the panel stays.
+    if (read_store_name(name.addr)) {
+        reveal_prepare(name);
+        reveal_run(name, 200);
+    }
+    release(name);
+}
+
+}  // namespace
+
+bool read_store_name(uint16_t block) {
+    const int handle = control::open_file("dealer.pic", false);
+    if (handle < 0) return false;
+    platform::dos_read(handle, control::bytes_at(block, store_name_bytes));
+    control::close_file(handle);
+    // The header is used as the picture's own: only the record of the name's
+    // rectangle is trusted, so no reveal reads or writes beyond the block.
+    const graphics::Picture name{block};
+    return name.size() == store_name_bytes && name.width() == 144 && name.height() == 84 &&
+           name.bits_per_pixel() == 2;
+}
+
+void scene_bpic() {
+    piclib::plopen("bpic");
+    const graphics::Picture board = load("board");
+    scroll_in(board, 16);
+    release(board);
+
+    // Two more steps left above the bottom 16 lines, the right edge in colour 1.
+    const graphics::Picture edge = graphics::new_picture(1, 4, 200);
+    for (int i = 0; i < 2; ++i) {
+        graphics::move_to(4, 16);
+        const graphics::Picture moving = graphics::capture_picture(319, 199);
+        graphics::move_to(0, 16);
+        graphics::wait_vertical_retrace();
+        graphics::draw_picture(moving);
+        graphics::move_to(316, 0);
+        graphics::draw_picture(edge);
+        control::release(moving.addr);
+        step_wait();
+    }
+    release(edge);
+
+    std::array<graphics::Picture, 5> tramp{};
+    for (uint16_t i = 0; i < 5; ++i) tramp[i] = load(picture_name("tramp#", i).view());
+    const graphics::Picture midgit = load("midgit");
+    // The figure moves by single pixels, so it is plotted, not copied.
+    for (int x = 24; x >= 0; --x) {
+        show_pixels(midgit, static_cast<uint16_t>(x), 25);
+        step_wait();
+    }
+    release(midgit);
+    const graphics::Picture eraser = graphics::new_picture(1, 8, 10);
+    show_pixels(eraser, 0, 25);
+    release(eraser);
+    pause(7, 4);
+
+    for (uint16_t i = 1; i <= 4; ++i) {
+        show(tramp[i], 0, 20);
+        step_wait();
+    }
+    graphics::gs.draw_colour = 3;
+    graphics::move_to(140, 59);
+    dissolve_fill(112, 76, paced(15, 8));
+    show_store_name();
+    for (uint16_t i = 4; i-- > 0;) {
+        show(tramp[i], 0, 20);
+        step_wait();
+    }
+    for (const graphics::Picture picture : tramp) release(picture);
+
+    std::array<graphics::Picture, 4> closing{};
+    for (uint16_t i = 0; i < 3; ++i) closing[i] = load(picture_name("move#", i).view());
+    closing[3] = graphics::new_picture(1, 40, 140);  // blanks x 0 ... 39, y 20 ... 159
+    for (const graphics::Picture picture : closing) {
+        show(picture, 0, 20);
+        release(picture);
+        wait(20000, 15000);
+    }
+
+    graphics::gs.draw_colour = 1;
+    piclib::plopen("skpic");
+    pause(2, 1);
+    graphics::move_to(116, 16);
+    dissolve_fill(196, 160, paced(15, 8));
+
+    const graphics::Picture snow = load("snow");
+    reveal_prepare(snow);
+    graphics::move_to(0, 137);
+    reveal_run(snow, 200);
+    release(snow);
+    reveal_release();
+}
+
+}  // namespace scenes

@@ -1,0 +1,172 @@
+// Screen transitions: random dissolve, scroll-in from the right, random reveal.
+#include "scenes/transitions.h"
+
+#include <utility>
+
+#include "control/heap.h"
+#include "graphics/modes.h"
+#include "platform/platform.h"
+#include "scenes/random.h"
+
+namespace scenes {
+
+using control::data_area;
+using graphics::Picture;
+
+void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
+    const uint16_t cols = static_cast<uint16_t>(static_cast<uint16_t>(width + 3) / 4);
+    const uint16_t cells = static_cast<uint16_t>(cols * height);
+    const uint16_t phase_of = control::alloc(cells);  // one byte per cell: its phase
+    const Picture cell = graphics::new_picture(graphics::gs.draw_colour, 4, 1);
+
+    uint16_t phase = 0;
+    for (uint16_t i = 0; i < cells; ++i) {
+        data_area[static_cast<uint16_t>(phase_of + i)] = static_cast<uint8_t>(phase);
+        if (++phase == phases) phase = 0;
+    }
+    // Every cell swaps with one drawn from the whole range, not from i on:
+    // not a uniform shuffle, but it is the pattern the viewer knows.
+    for (uint16_t i = 0; i < cells; ++i) {
+        const uint16_t r = rand_below(cells);
+        std::swap(data_area[static_cast<uint16_t>(phase_of + i)],
+                  data_area[static_cast<uint16_t>(phase_of + r)]);
+    }
+
+    const uint16_t x0 = graphics::gs.position_x;
+    const uint16_t y0 = graphics::gs.position_y;
+    for (uint16_t k = 0; k < phases; ++k) {
+        uint16_t column = 0;
+        uint16_t line = 0;
+        uint32_t scanned = 0;  // cells examined since the last one painted
+        for (uint16_t j = 0; j < cells; ++j) {
+            ++scanned;
+            if (data_area[static_cast<uint16_t>(phase_of + j)] == static_cast<uint8_t>(k)) {
+                platform::spend(platform::Work::scan_step, scanned);
+                scanned = 0;
+                graphics::move_to(static_cast<uint16_t>(x0 + 4 * column),
+                                  static_cast<uint16_t>(y0 + line));
+                graphics::draw_picture(cell);
+            }
+            if (++column == cols) {
+                column = 0;
+                ++line;
+            }
+        }
+        if (scanned != 0) platform::spend(platform::Work::scan_step, scanned);
+    }
+    control::release(cell.addr);
+    control::release(phase_of);
+}
+
+uint16_t scroll_columns(Picture picture) {
+    return static_cast<uint16_t>(
+        static_cast<uint16_t>(picture.size() - graphics::picture_header_bytes) / picture.height());
+}
+
+Picture make_scroll_strip(Picture picture) {
+    const uint16_t height = picture.height();
+    const uint16_t size = static_cast<uint16_t>(height + graphics::picture_header_bytes);
+    const Picture strip{control::alloc(size)};
+    control::set_word_at(strip.addr, size);
+    control::set_word_at(static_cast<uint16_t>(strip.addr + 2), 4);
+    control::set_word_at(static_cast<uint16_t>(strip.addr + 4), height);
+    data_area[static_cast<uint16_t>(strip.addr + 10)] = picture.bits_per_pixel();
+    return strip;
+}
+
+void fill_scroll_strip(Picture strip, Picture picture, uint16_t column) {
+    const uint16_t height = picture.height();
+    const uint16_t columns = scroll_columns(picture);
+    uint16_t from = static_cast<uint16_t>(picture.data() + column);
+    for (uint16_t j = 0; j < height; ++j) {
+        data_area[static_cast<uint16_t>(strip.data() + j)] = data_area[from];
+        from = static_cast<uint16_t>(from + columns);
+    }
+    platform::spend(platform::Work::copy_byte, height);
+}
+
+void scroll_in(Picture picture, uint16_t row) {
+    // Safe form: a picture without rows has no row length, so nothing scrolls.
+    if (picture.height() == 0) return;
+    const uint16_t columns = scroll_columns(picture);
+    const Picture strip = make_scroll_strip(picture);
+    for (uint16_t c = 0; c < columns; ++c) {
+        fill_scroll_strip(strip, picture, c);
+        graphics::move_to(4, 0);
+        const Picture screen = graphics::capture_picture(319, 199);
+        graphics::move_to(0, 0);
+        graphics::wait_vertical_retrace();
+        graphics::draw_picture(screen);
+        graphics::move_to(316, row);
+        graphics::draw_picture(strip);
+        control::release(screen.addr);
+    }
+    control::release(strip.addr);
+}
+
+namespace {
+
+uint16_t order_entry(uint16_t index) {
+    return control::word_at(static_cast<uint16_t>(reveal_order + 2 * index));
+}
+
+void set_order_entry(uint16_t index, uint16_t value) {
+    control::set_word_at(static_cast<uint16_t>(reveal_order + 2 * index), value);
+}
+
+}  // namespace
+
+void reveal_prepare(Picture picture) {
+    const uint16_t count = static_cast<uint16_t>(picture.size() - graphics::picture_header_bytes);
+    reveal_release();
+    reveal_order = control::alloc(static_cast<uint16_t>(2 * count));
+    for (uint16_t i = 0; i < count; ++i) set_order_entry(i, i);
+    // Safe form: with fewer than two data bytes there is no pair of different
+    // entries to swap (the redraw would never end), so the order stays as made.
+    if (count < 2) return;
+    for (uint16_t n = 0; n < count; ++n) {
+        const uint16_t a = rand_below(count);
+        uint16_t b = rand_below(count);
+        while (b == a) b = rand_below(count);
+        const uint16_t held = order_entry(a);
+        set_order_entry(a, order_entry(b));
+        set_order_entry(b, held);
+    }
+}
+
+void reveal_run(Picture picture, uint16_t steps) {
+    if (steps == 0 || !picture) return;
+    const uint16_t count = static_cast<uint16_t>(picture.size() - graphics::picture_header_bytes);
+    const Picture canvas =
+        graphics::new_picture(graphics::gs.draw_colour, picture.width(), picture.height());
+    // The source's header, so that the canvas is drawn with its offsets.
+    graphics::move_bytes(picture.addr, canvas.addr, graphics::picture_header_bytes);
+
+    uint16_t per = 1;
+    uint16_t draws = count;
+    if (count > steps) {
+        per = static_cast<uint16_t>(count / steps);
+        draws = steps;
+    }
+    uint16_t index = 0;
+    const auto reveal_bytes = [&] {
+        uint16_t copied = 0;
+        for (; copied < per && index < count; ++copied, ++index) {
+            const uint16_t e = order_entry(index);
+            data_area[static_cast<uint16_t>(canvas.data() + e)] =
+                data_area[static_cast<uint16_t>(picture.data() + e)];
+        }
+        platform::spend(platform::Work::copy_byte, copied);
+        graphics::draw_picture(canvas);
+    };
+    for (uint16_t d = 0; d < draws; ++d) reveal_bytes();
+    while (index < count) reveal_bytes();
+    control::release(canvas.addr);
+}
+
+void reveal_release() {
+    if (reveal_order != 0) control::release(reveal_order);
+    reveal_order = 0;
+}
+
+}  // namespace scenes
