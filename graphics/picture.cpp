@@ -1,0 +1,240 @@
+// Picture records: make, capture and draw them; the data area's byte blocks.
+//
+// Pictures come from data files, so neither a Picture's fields nor the
+// position it is drawn at are trusted to fit: every read of a Picture stays
+// inside its heap block (control::block_capacity) and every screen access
+// inside the mode's screen rows and buffer.
+#include "graphics/picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "control/heap.h"
+#include "graphics/modes.h"
+#include "platform/platform.h"
+
+namespace graphics {
+
+namespace {
+
+using control::data_area;
+
+uint16_t field(uint16_t addr, uint16_t offset) {
+    return control::word_at(static_cast<uint16_t>(addr + offset));
+}
+
+// Bytes of pixel data the Picture's block really holds after its header.
+uint32_t data_capacity(Picture picture) {
+    const uint16_t capacity = control::block_capacity(picture.addr);
+    return capacity > picture_header_bytes ? capacity - picture_header_bytes : 0;
+}
+
+// Writes a new Picture's header; a header longer than its block (a size
+// that wrapped in 16 bits) is cut at the block's end.
+void write_header(uint16_t addr, uint16_t size, uint16_t width, uint16_t height) {
+    const std::array<uint8_t, picture_header_bytes> header = {uint8_t(size),
+                                                              uint8_t(size >> 8),
+                                                              uint8_t(width),
+                                                              uint8_t(width >> 8),
+                                                              uint8_t(height),
+                                                              uint8_t(height >> 8),
+                                                              0,
+                                                              0,
+                                                              0,
+                                                              0,
+                                                              gs.bits_per_pixel};
+    const uint16_t capacity = control::block_capacity(addr);
+    std::memcpy(&data_area[addr], header.data(), std::min<std::size_t>(capacity, header.size()));
+}
+
+// The screen row of pixel row y, or nothing when y is not a row of the
+// screen (above the top line, or "below 0", which wraps to a large number).
+const uint16_t* screen_row(uint16_t y) {
+    if (y > gs.clip_max_y || y >= gs.row_table.size()) return nullptr;
+    return &gs.row_table[y];
+}
+
+}  // namespace
+
+uint16_t Picture::size() const {
+    return field(addr, 0);
+}
+uint16_t Picture::width() const {
+    return field(addr, 2);
+}
+uint16_t Picture::height() const {
+    return field(addr, 4);
+}
+uint16_t Picture::x_offset() const {
+    return field(addr, 6);
+}
+uint16_t Picture::y_offset() const {
+    return field(addr, 8);
+}
+uint8_t Picture::bits_per_pixel() const {
+    return data_area[uint16_t(addr + 10)];
+}
+
+uint16_t picture_data_size(uint16_t width, uint16_t height, uint8_t bits_per_pixel) {
+    const uint16_t stride = static_cast<uint16_t>(uint16_t(width * bits_per_pixel + 7) >> 3);
+    return static_cast<uint16_t>(stride * height);
+}
+
+void move_to(uint16_t x, uint16_t y) {
+    gs.position_x = x;
+    gs.position_y = y;
+}
+
+Picture new_picture(uint8_t colour, uint16_t width, uint16_t height) {
+    platform::spend(platform::Work::call);
+    uint16_t fill = 0;
+    for (unsigned i = 0; i < gs.pixels_per_byte; ++i) {
+        fill = static_cast<uint16_t>(fill << gs.bits_per_pixel | colour);
+    }
+    const uint16_t data_size = picture_data_size(width, height, gs.bits_per_pixel);
+    const uint16_t size = static_cast<uint16_t>(data_size + picture_header_bytes);
+    const Picture picture{control::alloc(size)};
+    write_header(picture.addr, size, width, height);
+    // Safe form: the fill stops at the block's end when the size wrapped.
+    const uint16_t count =
+        static_cast<uint16_t>(std::min<uint32_t>(data_size, data_capacity(picture)));
+    std::memset(&data_area[picture.data()], uint8_t(fill), count);
+    platform::spend(platform::Work::fill_byte, count);
+    return picture;
+}
+
+void draw_picture(Picture picture) {
+    if (!picture) return;
+    platform::spend(platform::Work::call);
+    const uint32_t available = data_capacity(picture);
+    const uint16_t x = static_cast<uint16_t>(gs.position_x + picture.x_offset());
+    const uint16_t y = static_cast<uint16_t>(gs.position_y + picture.y_offset());
+    const uint16_t column = static_cast<uint16_t>(x >> gs.pixel_shift);
+    const uint16_t row_bytes =
+        static_cast<uint16_t>((picture.width() + gs.pixels_per_byte - 1) >> gs.pixel_shift);
+    const uint16_t height = picture.height();
+    if (row_bytes == 0) return;
+
+    const std::span<uint8_t> screen = screen_buffer();
+    const bool exclusive_or = gs.xor_mode == 1;
+    const uint8_t* source = &data_area[picture.data()];
+    uint32_t written = 0;
+    // Safe form: rows off the screen and bytes past a row's end are left out,
+    // and the rows stop where the Picture's block ends.
+    for (uint32_t r = 0, start = 0; r < height && start < available; ++r, start += row_bytes) {
+        const uint16_t* row = screen_row(static_cast<uint16_t>(y + r));
+        if (!row) continue;
+        const uint32_t count = std::min<uint32_t>(row_bytes, available - start);
+        written += put_row_bytes(screen, *row, column, {source + start, count}, exclusive_or);
+    }
+    platform::spend(exclusive_or ? platform::Work::xor_byte : platform::Work::copy_byte, written);
+}
+
+void draw_picture_pixels(Picture picture) {
+    if (!picture) return;
+    platform::spend(platform::Work::call);
+    const uint8_t bits = picture.bits_per_pixel();
+    // Safe form: only 1 to 8 bits a pixel are drawn; 0 has no pixels to take.
+    if (bits == 0 || bits > 8) return;
+    const uint8_t saved_colour = gs.draw_colour;
+    uint8_t mask = static_cast<uint8_t>((1u << bits) - 1);
+    if (mask > gs.max_colour) mask = gs.max_colour;
+
+    const uint32_t available = data_capacity(picture);
+    const uint16_t width = picture.width();
+    const uint16_t height = picture.height();
+    const uint32_t stride = (uint32_t(width) * bits + 7) >> 3;
+    const uint8_t* data = &data_area[picture.data()];
+    const uint16_t x0 = static_cast<uint16_t>(gs.position_x + picture.x_offset());
+    uint16_t y = static_cast<uint16_t>(gs.position_y + picture.y_offset());
+    for (uint32_t r = 0; r < height; ++r, ++y) {
+        const uint32_t row_start = r * stride;
+        if (row_start + stride > available) break;  // Safe form: not past the block's end
+        uint16_t x = x0;
+        for (uint32_t j = 0; j < width; ++j, ++x) {
+            const uint32_t bit = j * bits;
+            const uint8_t byte = data[row_start + (bit >> 3)];
+            gs.draw_colour = static_cast<uint8_t>((byte >> (8 - bits - (bit & 7))) & mask);
+            plot_pixel(x, y);
+        }
+    }
+    gs.draw_colour = saved_colour;
+}
+
+Picture capture_picture(uint16_t x, uint16_t y) {
+    platform::spend(platform::Work::call);
+    const uint16_t left = std::min(x, gs.position_x);
+    const uint16_t width = static_cast<uint16_t>(std::max(x, gs.position_x) - left + 1);
+    const uint16_t bottom = std::min(y, gs.position_y);
+    const uint16_t height = static_cast<uint16_t>(std::max(y, gs.position_y) - bottom + 1);
+    const uint16_t stride =
+        static_cast<uint16_t>((width + gs.pixels_per_byte - 1) >> gs.pixel_shift);
+    const uint16_t size = static_cast<uint16_t>(stride * height + picture_header_bytes);
+    const Picture picture{control::alloc(size)};
+    write_header(picture.addr, size, width, height);
+
+    const uint32_t available = data_capacity(picture);
+    const std::span<const uint8_t> screen = screen_buffer();
+    const uint32_t row_bytes = current_mode().row_bytes;
+    const uint32_t column = left >> gs.pixel_shift;
+    const unsigned k = (left & (gs.pixels_per_byte - 1u)) * gs.bits_per_pixel;
+    // Safe form: screen bytes outside the row or the buffer read as 0 (the
+    // block is zeroed already). A shifted row also takes its last byte's
+    // padding bits from the byte right after the row's source bytes, which
+    // at the right edge is the byte just past the row, as on the machine.
+    auto source = [&](uint32_t row_offset, uint32_t i, uint32_t limit) -> uint8_t {
+        const uint32_t col = column + i;
+        const uint32_t offset = row_offset + col;
+        return col < limit && offset < screen.size() ? screen[offset] : 0;
+    };
+    uint8_t* out = &data_area[picture.data()];
+    uint32_t stored = 0;
+    for (uint32_t r = 0, start = 0; r < height && start < available; ++r, start += stride) {
+        const uint16_t* row = screen_row(static_cast<uint16_t>(bottom + r));
+        const uint32_t count = std::min<uint32_t>(stride, available - start);
+        stored += count;
+        if (!row) continue;
+        if (k == 0) {
+            for (uint32_t i = 0; i < count; ++i) out[start + i] = source(*row, i, row_bytes);
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                out[start + i] =
+                    static_cast<uint8_t>(source(*row, i, row_bytes) << k |
+                                         source(*row, i + 1, row_bytes + 1) >> (8 - k));
+            }
+        }
+    }
+    platform::spend(k == 0 ? platform::Work::copy_byte : platform::Work::shift_byte, stored);
+    return picture;
+}
+
+void move_bytes(uint16_t source, uint16_t destination, uint16_t count) {
+    platform::spend(platform::Work::call);
+    platform::spend(platform::Work::copy_byte, count);
+    if (uint32_t(source) + count <= control::data_area_bytes &&
+        uint32_t(destination) + count <= control::data_area_bytes) {
+        std::memmove(&data_area[destination], &data_area[source], count);
+        return;
+    }
+    // Offsets wrap within the 64 KB data area, as in one segment.
+    if (source < destination) {
+        for (uint16_t i = count; i-- > 0;) {
+            data_area[uint16_t(destination + i)] = data_area[uint16_t(source + i)];
+        }
+    } else {
+        for (uint16_t i = 0; i < count; ++i) {
+            data_area[uint16_t(destination + i)] = data_area[uint16_t(source + i)];
+        }
+    }
+}
+
+void fill_bytes(uint16_t destination, uint16_t count, uint8_t value) {
+    platform::spend(platform::Work::call);
+    platform::spend(platform::Work::fill_byte, count);
+    const uint32_t first = std::min<uint32_t>(count, control::data_area_bytes - destination);
+    std::memset(&data_area[destination], value, first);
+    std::memset(&data_area[0], value, count - first);
+}
+
+}  // namespace graphics
