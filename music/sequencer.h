@@ -1,9 +1,16 @@
 // The tick sequencer: plays the melody from the timer's user hook (interrupt 1Ch).
+//
+// music_install hooks music_tick; music_start speeds timer 0 up to the song's
+// tick rate and plays from the beginning; every tick reads items, takes the
+// articulation steps, gates the speaker (port 0x61 bits 0 and 1) and sends
+// the divisor to timer 2. music_stop silences it and gives timer 0 its
+// standard rate back; music_remove puts the old hook back.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "music/melody.h"
 #include "platform/platform.h"
 
 namespace music {
@@ -34,5 +41,10 @@ void music_remove();
 void music_toggle_loop();
 uint8_t music_playing();
 void music_wait();
+
+// The song the sequencer plays: the built-in tune unless told otherwise
+// (tests play small hand-made melodies). Takes effect at the next music_start.
+void play_song(const SongHeader& header, std::span<const uint8_t> items);
+void play_default_song();
 
 }  // namespace music
