@@ -36,8 +36,18 @@ constexpr uint64_t master_per_line = 912;
 constexpr uint64_t lines_per_frame = 262;
 constexpr uint64_t master_per_frame = master_per_line * lines_per_frame;  // 59.92 frames/s
 
-inline double seconds(uint64_t master_ticks) { return double(master_ticks) / double(master_hz); }
-inline uint64_t master_ticks(double seconds) { return uint64_t(seconds * double(master_hz) + 0.5); }
+constexpr uint64_t master_per_cpu_clock = 3;  // the 8088 of the pc and the jr: 4.77 MHz
+
+// The enhanced adapter's ROM carries its maker's three-letter mark at
+// C000:001E; the graphics package compares these same bytes.
+constexpr std::array<uint8_t, 3> enhanced_signature = {'E', 'G', 'A'};
+
+inline double seconds(uint64_t master_ticks) {
+    return double(master_ticks) / double(master_hz);
+}
+inline uint64_t master_ticks(double seconds) {
+    return uint64_t(seconds * double(master_hz) + 0.5);
+}
 
 // A key as the keyboard gives it to the program.
 struct Key {
@@ -57,14 +67,21 @@ struct SpeakerEvent {
 // What the display adapter shows: everything a renderer needs.
 struct DisplayState {
     uint8_t bios_mode = 3;
-    uint8_t mode_control = 0;   // 0x3D8
-    uint8_t colour_select = 0;  // 0x3D9
-    std::array<uint8_t, 18> crtc{};        // CRT controller registers 0x00-0x11
-    std::array<uint8_t, 17> palette_regs{};  // gate array / enhanced adapter: 16 and the border
-    bool palette_regs_active = false;        // the machine has palette registers
-    bool blink = false;                       // attribute bit 7 blinks instead of bright background
-    std::span<const uint8_t> vram;            // the video memory the mode displays
+    uint8_t mode_control = 0;        // 0x3D8
+    uint8_t colour_select = 0;       // 0x3D9
+    std::array<uint8_t, 18> crtc{};  // CRT controller registers 0x00-0x11
+    // Gate array / enhanced adapter: the 16 palette registers and the border,
+    // as colour numbers 0-15 of the RGBI set (the enhanced adapter's 6-bit
+    // values as its 200-line display shows them: bit 4 is the intensity).
+    std::array<uint8_t, 17> palette_regs{};
+    bool palette_regs_active = false;  // the machine has palette registers
+    bool blink = false;                // attribute bit 7 blinks instead of bright background
+    std::span<const uint8_t> vram;     // the video memory the mode displays
 };
+
+// The state of the speaker after a change is recorded from time 0 on: the
+// first entry of Machine::speaker() is the state at power-on (port 0x61 = 0,
+// timer 2 in mode 3 with the BIOS's beep divisor 0x0533).
 
 // The files the program may read that are not in the demo directory.
 struct DataFile {
@@ -81,13 +98,22 @@ struct Config {
     std::string command_tail;                       // the words left after the host options
     FILE* trace = nullptr;                          // one line per event, when set
     bool trace_ticks = false;
+    // Where the DOS console text goes (09h, writes to handles 0-2); default:
+    // the host's standard output, byte for byte.
+    std::function<void(std::string_view)> console;
+    // Where platform::report lines go (without their line end); default: the
+    // host's standard error, one line each.
+    std::function<void(std::string_view)> report;
+    // Sees every port access (after it acted, before its cost is charged);
+    // tests keep a log with it.
+    std::function<void(uint64_t time, uint16_t port, uint8_t value, bool write)> port_hook;
 };
 
 class Machine;
 
 // A front end: the window, or the headless recorder.
 class Frontend {
-public:
+  public:
     virtual ~Frontend() = default;
     // The clock crossed the start of a display frame.
     virtual void frame(Machine&) {}
@@ -97,36 +123,46 @@ public:
 };
 
 class Machine {
-public:
+  public:
     Machine(Config config, Frontend& frontend);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
     const Config& config() const;
-    uint64_t now() const;                 // master ticks since the start
-    void idle(uint64_t ticks);            // time passes with the program waiting
-    void charge(uint64_t ticks);          // time spent by the program's work
+    uint64_t now() const;                                 // master ticks since the start
+    void idle(uint64_t ticks);                            // time passes with the program waiting
+    void charge(uint64_t ticks);                          // time spent by the program's work
     void at(uint64_t when, std::function<void()> event);  // runs once the clock reaches it
 
-    void press_break();                   // Ctrl-Break: pending until DOS sees it
+    void press_break();  // Ctrl-Break: pending until DOS sees it
     bool break_pending() const;
+
+    // Adds a file to the default data served after the demo directory and
+    // Config::data_dir; the bytes must outlive the machine.
+    void add_data_file(DataFile file);
 
     DisplayState display() const;
     const std::vector<SpeakerEvent>& speaker() const;
-    uint16_t cursor_location() const;     // CRT registers 0x0E/0x0F
+    uint16_t cursor_location() const;  // CRT registers 0x0E/0x0F
 
     // Everything else (ports, memory, BIOS, DOS) is reached through
     // platform/platform.h while this machine is current.
     struct Impl;
     Impl& impl();
 
-private:
+  private:
     Impl* impl_;
 };
 
-// The machine the platform functions act on.
+// The machine the platform functions act on. A new Machine makes itself
+// current when none is; its destructor leaves none current.
 Machine& current();
 void make_current(Machine* machine);
+bool has_current();
+
+// What the interrupt vectors 1Ch (a bare return) and 23h (end the program,
+// status 0) hold at start; nullptr for the other vectors.
+platform::Vector system_routine(uint8_t interrupt);
 
 }  // namespace pc

@@ -1,0 +1,243 @@
+// The BIOS: the state at power-on and the video services of interrupt 10h
+// (set mode, background and border, palette registers, blink).
+//
+// Register values of the modes (CRT controller R0-R11; R12-R17 are 0):
+//
+//   40-column text   38 28 2D 0A 1F 06 19 1C 02 07 06 07   25 rows of 8 lines
+//   80-column text   71 50 5A 0A 1F 06 19 1C 02 07 06 07
+//   graphics         38 28 2D 0A 7F 06 64 70 02 01 06 07   100 rows of 2 lines
+//   jr 16 colours    71 50 5A 0A 3F 06 32 38 02 03 06 07   50 rows of 4 lines
+#include "platform/pc/machine_impl.h"
+
+namespace pc {
+
+namespace {
+
+using Crtc = std::array<uint8_t, 12>;
+constexpr Crtc crtc_text40 = {0x38, 0x28, 0x2D, 0x0A, 0x1F, 0x06,
+                              0x19, 0x1C, 0x02, 0x07, 0x06, 0x07};
+constexpr Crtc crtc_text80 = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06,
+                              0x19, 0x1C, 0x02, 0x07, 0x06, 0x07};
+constexpr Crtc crtc_graphics = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06,
+                                0x64, 0x70, 0x02, 0x01, 0x06, 0x07};
+constexpr Crtc crtc_jr16 = {0x71, 0x50, 0x5A, 0x0A, 0x3F, 0x06, 0x32, 0x38, 0x02, 0x03, 0x06, 0x07};
+
+struct ModeSetting {
+    uint8_t bios_mode;
+    bool text;
+    uint8_t columns;
+    uint8_t mode_control;   // 0x3D8
+    uint8_t colour_select;  // 0x3D9
+    const Crtc* crtc;
+    uint16_t page_bytes;
+    uint8_t jr_mode1, jr_mask, jr_mode2;  // gate array registers 0, 1 and 3
+    uint8_t colours;                      // the palette's entries in use: 2, 4 or 16
+};
+
+constexpr std::array<ModeSetting, 8> mode_settings = {{
+    {0, true, 40, 0x2C, 0x30, &crtc_text40, 0x0800, 0x0C, 0x0F, 0x02, 16},
+    {1, true, 40, 0x28, 0x30, &crtc_text40, 0x0800, 0x08, 0x0F, 0x02, 16},
+    {2, true, 80, 0x2D, 0x30, &crtc_text80, 0x1000, 0x0D, 0x0F, 0x02, 16},
+    {3, true, 80, 0x29, 0x30, &crtc_text80, 0x1000, 0x09, 0x0F, 0x02, 16},
+    {4, false, 40, 0x2A, 0x30, &crtc_graphics, 0x4000, 0x0A, 0x03, 0x00, 4},
+    {5, false, 40, 0x2E, 0x30, &crtc_graphics, 0x4000, 0x0E, 0x03, 0x00, 4},
+    {6, false, 80, 0x1E, 0x3F, &crtc_graphics, 0x4000, 0x0B, 0x01, 0x08, 2},
+    {9, false, 80, 0x0A, 0x30, &crtc_jr16, 0x8000, 0x1B, 0x0F, 0x00, 16},
+}};
+
+const ModeSetting* find_mode(uint8_t bios_mode, Kind kind) {
+    for (const ModeSetting& s : mode_settings) {
+        if (s.bios_mode == bios_mode && (bios_mode != 9 || kind == Kind::jr)) return &s;
+    }
+    return nullptr;
+}
+
+// The palettes the BIOS loads, as RGBI colour numbers: what the colour
+// adapter shows for the mode with its colour select 0x30 (0x3F in mode 6).
+std::array<uint8_t, 16> default_palette(uint8_t bios_mode) {
+    std::array<uint8_t, 16> p{};
+    std::array<uint8_t, 4> four{};
+    switch (bios_mode) {
+        case 4:
+            four = {0, 11, 13, 15};
+            break;
+        case 5:
+            four = {0, 11, 12, 15};
+            break;
+        case 6:
+            four = {0, 15, 0, 15};
+            break;
+        default:
+            for (int i = 0; i < 16; ++i) p[i] = uint8_t(i);
+            return p;
+    }
+    for (int i = 0; i < 16; ++i) p[i] = four[i & 3];
+    return p;
+}
+
+// An RGBI colour number in the enhanced adapter's 6-bit form for its
+// 200-line modes: intensity goes to bit 4.
+uint8_t enhanced_of_rgbi(uint8_t colour) {
+    return uint8_t((colour & 7) | (colour & 8) << 1);
+}
+
+bool graphics_mode(uint8_t bios_mode) {
+    return bios_mode >= 4;
+}
+
+}  // namespace
+
+void Machine::Impl::power_on() {
+    // Timer 0 ticks 18.2 times a second; timer 2 is ready for the beep.
+    timers[0] = TimerChannel{};
+    timers[2] = TimerChannel{.mode = 3, .access = 3, .divisor = 0x0533};
+    next_timer = 65536 * master_per_pit;
+    port61 = 0;
+    speaker.push_back({0, port61, timers[2].divisor, timers[2].mode});
+
+    bios_data.fill(0);
+    set_data_word(0x10, 0x0021);  // equipment: 80-column colour display, a floppy drive
+    set_data_word(0x13, 640);     // memory in KB
+    if (config.adapter == Adapter::enhanced) {
+        // The enhanced adapter's save pointer: its parameter table in its ROM.
+        set_data_word(0xA8, 0x0200);
+        set_data_word(0xAA, 0xC000);
+    }
+    set_mode(3, false);
+}
+
+void Machine::Impl::set_mode(uint8_t mode, bool charge) {
+    const ModeSetting* s = find_mode(mode, config.kind);
+    if (!s) return;  // not a mode of this machine: nothing changes
+    bios_mode = mode;
+    mode_control = s->mode_control;
+    colour_select = s->colour_select;
+    crtc.fill(0);
+    std::copy(s->crtc->begin(), s->crtc->end(), crtc.begin());
+
+    bios_data[0x49] = mode;
+    set_data_word(0x4A, s->columns);
+    set_data_word(0x4C, s->page_bytes);
+    set_data_word(0x4E, 0);
+    for (int i = 0x50; i < 0x60; ++i) bios_data[i] = 0;  // cursor positions
+    set_data_word(0x60, 0x0607);                         // cursor lines 6-7
+    bios_data[0x62] = 0;
+    set_data_word(0x63, 0x3D4);
+    bios_data[0x65] = s->mode_control;
+    bios_data[0x66] = s->colour_select;
+
+    const std::array<uint8_t, 16> palette = default_palette(mode);
+    if (config.kind == Kind::jr) {
+        gate_regs.fill(0);
+        gate_regs[0] = s->jr_mode1;
+        gate_regs[1] = s->jr_mask;
+        gate_regs[3] = s->jr_mode2;
+        for (int i = 0; i < 16; ++i) gate_regs[0x10 + i] = palette[i];
+    }
+    if (config.adapter == Adapter::enhanced) {
+        for (int i = 0; i < 16; ++i) enhanced_palette[i] = enhanced_of_rgbi(palette[i]);
+        enhanced_palette[16] = 0;
+        enhanced_blink = true;
+    }
+
+    // Clear the mode's memory: blanks in light grey in text, zero in graphics.
+    uint64_t words = 0;
+    if (mode == 9) {
+        std::fill(jr_page.begin(), jr_page.end(), 0);
+        words = jr_page.size() / 2;
+    } else {
+        for (size_t i = 0; i < vram.size(); i += 2) {
+            vram[i] = s->text ? 0x20 : 0;
+            vram[i + 1] = s->text ? 0x07 : 0;
+        }
+        words = vram.size() / 2;
+    }
+    if (charge) run_cpu(cost.clear_word * words);
+}
+
+}  // namespace pc
+
+namespace platform {
+
+void bios_set_mode(uint8_t bios_mode) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.log("bios 00 %02x", unsigned(bios_mode));
+    m.run_cpu(m.cost.bios_call);
+    m.set_mode(bios_mode, true);
+}
+
+void bios_set_colour(uint8_t bh, uint8_t bl) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.log("bios 0b %02x %02x", unsigned(bh), unsigned(bl));
+    const bool jr = m.config.kind == pc::Kind::jr;
+    const bool enhanced = !jr && m.config.adapter == pc::Adapter::enhanced;
+    const uint8_t mode = m.bios_mode;
+    // Writes one palette entry (16 is the border) in the adapter's own form.
+    auto set_entry = [&](int entry, uint8_t rgbi) {
+        if (jr) m.gate_regs[entry == 16 ? 2 : 0x10 + entry] = rgbi & 0x0F;
+        if (enhanced) m.enhanced_palette[entry] = pc::enhanced_of_rgbi(rgbi & 0x0F);
+    };
+    if (bh == 0) {
+        // The colour adapter: bits 0-3 background and border (in mode 6 the
+        // foreground), bit 4 the intensity of the four-colour palette.
+        const uint8_t select = uint8_t((m.bios_data[0x66] & 0xE0) | (bl & 0x1F));
+        m.colour_select = select;
+        m.bios_data[0x66] = select;
+        if (jr || enhanced) {
+            if (mode == 6) {
+                set_entry(1, bl);
+            } else if (pc::graphics_mode(mode)) {
+                set_entry(0, bl);
+                set_entry(16, bl);
+                if (mode == 4 || mode == 5) {
+                    for (int i = 1; i < 4; ++i) {
+                        const uint8_t old = jr ? m.gate_regs[0x10 + i]
+                                               : uint8_t((m.enhanced_palette[i] & 7) |
+                                                         (m.enhanced_palette[i] & 0x10) >> 1);
+                        set_entry(i, uint8_t((old & 7) | ((bl & 0x10) ? 8 : 0)));
+                    }
+                }
+            } else {
+                set_entry(16, bl);
+            }
+        }
+    } else if (bh == 1) {
+        // Colour set 0 (green, red, brown) or 1 (cyan, magenta, white).
+        const uint8_t select = uint8_t((m.bios_data[0x66] & 0xDF) | ((bl & 1) ? 0x20 : 0));
+        m.colour_select = select;
+        m.bios_data[0x66] = select;
+        if ((jr || enhanced) && (mode == 4 || mode == 5)) {
+            const uint8_t bright = (select & 0x10) ? 8 : 0;
+            const std::array<uint8_t, 3> set =
+                (bl & 1) ? std::array<uint8_t, 3>{3, 5, 7} : std::array<uint8_t, 3>{2, 4, 6};
+            for (int i = 1; i < 4; ++i) set_entry(i, uint8_t(set[i - 1] | bright));
+        }
+    }
+    m.run_cpu(m.cost.bios_call);
+}
+
+void bios_set_palette_register(uint8_t reg, uint8_t value) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.log("bios 1000 %02x %02x", unsigned(reg), unsigned(value));
+    if (m.config.kind == pc::Kind::jr) {
+        if (reg < 16) m.gate_regs[0x10 + reg] = value & 0x0F;
+    } else if (m.config.adapter == pc::Adapter::enhanced) {
+        if (reg < 16) m.enhanced_palette[reg] = value & 0x3F;
+        if (reg == 0x11) m.enhanced_palette[16] = value & 0x3F;  // the border
+    }
+    // The colour adapter's BIOS has no such function: nothing changes.
+    m.run_cpu(m.cost.bios_call);
+}
+
+void bios_set_blink(uint8_t bl) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.log("bios 1003 %02x", unsigned(bl));
+    if (m.config.kind == pc::Kind::jr) {
+        m.gate_regs[3] = uint8_t((m.gate_regs[3] & ~0x02) | ((bl & 1) ? 0x02 : 0));
+    } else if (m.config.adapter == pc::Adapter::enhanced) {
+        m.enhanced_blink = (bl & 1) != 0;
+    }
+    m.run_cpu(m.cost.bios_call);
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// DOS: the keyboard and console calls, Ctrl-Break, the interrupt vectors,
+// the exit, and what the start-up asks of it (version, memory, the program
+// segment prefix). The file calls are in files.cpp.
+//
+// Ctrl-Break: the key makes a break pending. DOS acts on it at the start of
+// a call: at every call once checking is on (33h/01h), otherwise at the
+// console calls 08h and 09h only; function 08h also takes a Ctrl-C byte as a
+// break. Acting on it means issuing interrupt 23h: the system's routine
+// there closes the program's files and ends it with status 0; a routine of
+// the program that returns lets the call go on.
+#include "platform/pc/machine_impl.h"
+
+namespace pc {
+
+namespace {
+
+// Where this DOS loads the program: its segment prefix, the data area past
+// about 21 KB of code, and the top of a 640 KB machine.
+constexpr uint16_t psp_segment = 0x0B52;
+constexpr uint16_t data_segment = 0x1184;
+constexpr uint16_t memory_top = 0xA000;
+
+const char* vector_owner(uint8_t interrupt, platform::Vector routine) {
+    if (!routine) return "none";
+    return routine == system_routine(interrupt) ? "system" : "program";
+}
+
+}  // namespace
+
+void Machine::Impl::dos_enter(uint8_t function) {
+    const bool console_call = function == 0x08 || function == 0x09;
+    if (break_pending && (break_check || console_call)) issue_break();
+    run_cpu(cost.dos_call);
+}
+
+void Machine::Impl::issue_break() {
+    break_pending = false;
+    keys.clear();  // DOS drops what was typed ahead
+    platform::Vector routine = vectors[0x23] ? vectors[0x23] : system_routine(0x23);
+    log("break 23 %s", vector_owner(0x23, routine));
+    routine();
+}
+
+void Machine::Impl::console(std::string_view text) {
+    config.console(text);
+}
+
+}  // namespace pc
+
+namespace platform {
+
+uint8_t dos_read_key() {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.dos_enter(0x08);
+    for (;;) {
+        if (!m.keys.empty()) {
+            const uint8_t byte = m.keys.front();
+            m.keys.pop_front();
+            m.log("dos 08 %02x", unsigned(byte));
+            return byte;
+        }
+        const pc::Key key = m.frontend.next_key(m.self);
+        switch (key.type) {
+            case pc::Key::Type::byte:
+                m.log("key %02x", unsigned(key.code));
+                if (key.code == 0x03) {  // Ctrl-C
+                    m.issue_break();
+                } else {
+                    m.keys.push_back(key.code);
+                }
+                break;
+            case pc::Key::Type::extended:
+                m.log("key 00 %02x", unsigned(key.code));
+                m.keys.push_back(0);
+                m.keys.push_back(key.code);
+                break;
+            case pc::Key::Type::ctrl_break:
+                m.log("key break");
+                m.break_pending = true;
+                m.issue_break();
+                break;
+        }
+    }
+}
+
+void dos_print(std::string_view text) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.dos_enter(0x09);
+    const size_t end = text.find('$');
+    const std::string_view shown = text.substr(0, end);
+    m.log("dos 09 %zx", shown.size());
+    m.console(shown);
+    m.run_cpu(m.cost.bios_call * shown.size());  // a teletype call per character
+}
+
+void dos_set_break_check(bool on) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.run_cpu(m.cost.dos_call);  // 33h itself does not look for a break
+    m.break_check = on;
+    m.log("dos 33 %x", unsigned(on));
+}
+
+Vector dos_get_vector(uint8_t interrupt) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.dos_enter(0x35);
+    const Vector routine = m.vectors[interrupt];
+    m.log("vector %02x get %s", unsigned(interrupt), pc::vector_owner(interrupt, routine));
+    return routine;
+}
+
+void dos_set_vector(uint8_t interrupt, Vector routine) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.dos_enter(0x25);
+    m.vectors[interrupt] = routine;
+    m.log("vector %02x set %s", unsigned(interrupt), pc::vector_owner(interrupt, routine));
+}
+
+void dos_exit(uint8_t code) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.dos_enter(0x4C);
+    m.close_all_files();
+    m.log("exit %x", unsigned(code));
+    m.trace.flush();
+    throw ProgramExit{code};
+}
+
+uint16_t dos_version() {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.dos_enter(0x30);
+    m.log("dos 30 1e03");
+    return 0x1E03;  // 3.30
+}
+
+bool dos_resize_memory(uint16_t paragraphs) {
+    pc::Machine::Impl& m = pc::current().impl();
+    m.dos_enter(0x4A);
+    const bool ok = paragraphs <= pc::memory_top - pc::psp_segment;
+    m.log("dos 4a %x %s", unsigned(paragraphs), ok ? "ok" : "fail");
+    return ok;
+}
+
+uint16_t psp_memory_top() {
+    return pc::memory_top;
+}
+uint16_t psp_data_segment() {
+    return pc::data_segment;
+}
+
+std::string psp_command_tail() {
+    const std::string& tail = pc::current().impl().config.command_tail;
+    return tail.substr(0, 127);
+}
+
+}  // namespace platform

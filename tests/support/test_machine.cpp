@@ -1,0 +1,100 @@
+#include "tests/support/test_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <stdexcept>
+
+#include "control/runtime.h"
+#include "platform/pc/keys.h"
+
+namespace tinsel_test {
+
+struct TestMachine::Script : pc::Frontend {
+    std::deque<pc::Key> keys;
+    TestMachine* owner = nullptr;
+
+    pc::Key next_key(pc::Machine& machine) override {
+        if (keys.empty()) {
+            platform::report("no key left to read: the run ends");
+            throw platform::ProgramExit{3};
+        }
+        machine.idle(pc::master_ticks(key_wait_seconds));
+        const pc::Key key = keys.front();
+        keys.pop_front();
+        return key;
+    }
+};
+
+namespace {
+
+std::filesystem::path fresh_directory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tinsel-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
+    return pattern;
+}
+
+}  // namespace
+
+TestMachine::TestMachine(pc::Kind kind, pc::Adapter adapter)
+    : dir_(fresh_directory()), script_(std::make_unique<Script>()) {
+    script_->owner = this;
+    pc::Config config;
+    config.kind = kind;
+    config.adapter = adapter;
+    config.demo_dir = dir_;
+    config.console = [this](std::string_view text) { console_.append(text); };
+    config.report = [this](std::string_view text) {
+        reports_.append(text);
+        reports_ += '\n';
+    };
+    config.port_hook = [this](uint64_t time, uint16_t port, uint8_t value, bool write) {
+        ports_.push_back({time, port, value, write});
+    };
+    machine_ = std::make_unique<pc::Machine>(std::move(config), *script_);
+    pc::make_current(machine_.get());
+    control::reset_program_state();
+}
+
+TestMachine::~TestMachine() {
+    machine_.reset();
+    pc::make_current(nullptr);
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
+}
+
+pc::Machine& TestMachine::machine() {
+    return *machine_;
+}
+
+void TestMachine::type(std::string_view keys) {
+    std::vector<pc::Key> parsed;
+    std::string error;
+    if (!pc::parse_keys(keys, parsed, error)) {
+        ADD_FAILURE() << error;
+        return;
+    }
+    script_->keys.insert(script_->keys.end(), parsed.begin(), parsed.end());
+}
+
+const std::filesystem::path& TestMachine::dir() const {
+    return dir_;
+}
+
+void TestMachine::add_default_file(std::string name, std::vector<uint8_t> bytes) {
+    const std::vector<uint8_t>& kept = default_bytes_.emplace_back(std::move(bytes));
+    machine_->add_data_file({std::move(name), kept});
+}
+
+std::vector<PortAccess>& TestMachine::ports() {
+    return ports_;
+}
+std::string TestMachine::console() const {
+    return console_;
+}
+std::string TestMachine::reports() const {
+    return reports_;
+}
+
+}  // namespace tinsel_test

@@ -1,0 +1,57 @@
+// A current emulated PC for one test, with the program's state fresh.
+//
+// The machine runs in a new temporary demo directory (removed afterwards),
+// its keys come from type() (each key wait lasts a fixed 0.25 s; a wait with
+// no key left ends the run with status 3 and a report line), and it keeps
+// what the program showed: port accesses, console text and report lines.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc/machine.h"
+
+namespace tinsel_test {
+
+struct PortAccess {
+    uint64_t time;
+    uint16_t port;
+    uint8_t value;
+    bool write;
+};
+
+class TestMachine {  // a current pc::Machine for one test, fresh program state
+  public:
+    explicit TestMachine(pc::Kind kind = pc::Kind::pc, pc::Adapter adapter = pc::Adapter::cga);
+    ~TestMachine();
+    TestMachine(const TestMachine&) = delete;
+    TestMachine& operator=(const TestMachine&) = delete;
+
+    pc::Machine& machine();
+    void type(std::string_view keys);          // keys in the --keys syntax: "yy{enter}{up}{break}"
+    const std::filesystem::path& dir() const;  // fresh temporary demo directory
+    void add_default_file(std::string name, std::vector<uint8_t> bytes);  // served as default data
+    std::vector<PortAccess>& ports();  // every port access since construction
+    std::string console() const;       // text written through DOS (09h, handle writes)
+    std::string reports() const;       // platform::report lines
+
+    // The fixed length of a key wait.
+    static constexpr double key_wait_seconds = 0.25;
+
+  private:
+    struct Script;
+    std::filesystem::path dir_;
+    std::unique_ptr<Script> script_;
+    std::list<std::vector<uint8_t>> default_bytes_;
+    std::vector<PortAccess> ports_;
+    std::string console_;
+    std::string reports_;
+    std::unique_ptr<pc::Machine> machine_;
+};
+
+}  // namespace tinsel_test
