@@ -103,13 +103,13 @@ std::vector<Run> runs_of(std::span<const uint8_t> data) {
     return runs;
 }
 
-// One run as tokens: literals while they are no longer than a run token,
-// short runs up to 255, long runs above (a long run holds at most 65,535).
+// One run as tokens: literals while shorter than a run token, short runs
+// up to 255, long runs above (a long run holds at most 65,535).
 void emit_run(std::vector<uint8_t>& out, uint8_t escape, Run run) {
     uint32_t count = run.count;
     const bool literal_ok = run.value != escape;
     while (count > 0) {
-        if (literal_ok && count <= 3) {
+        if (literal_ok && count <= 2) {
             out.insert(out.end(), count, run.value);
             return;
         }
@@ -157,7 +157,8 @@ std::vector<uint8_t> pack_stream(std::span<const uint8_t> data) {
                      [&](uint8_t a, uint8_t b) { return extra[a] < extra[b]; });
     for (uint8_t escape : order) {
         std::vector<uint8_t> stream = pack_stream(data, escape);
-        if (unpacks_in_place(stream, data.size())) return stream;
+        // No stream longer than the data unpacks in place, and the rest are longer still.
+        if (stream.size() > data.size() || unpacks_in_place(stream, data.size())) return stream;
     }
     return pack_stream(data, order[0]);
 }

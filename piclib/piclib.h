@@ -22,6 +22,10 @@
 //                   b (not E)        b once
 //                   E n v (n 1-255)  v n times
 //                   E 0 lo hi v      v (lo + 256 hi) times
+//
+// A packed record is unpacked inside its own Picture block: the stream is
+// read into the block's tail and unpacked forward from the pixel data.
+// Every failure to get a picture ends the program (pload, plopen).
 #pragma once
 
 #include <cstdint>
@@ -37,11 +41,24 @@ struct PicLibrary {
 };
 inline PicLibrary library{};
 
+// Opens "<base>.pl" (closing the library open before) and reads its
+// directory into control::directory_area; "Pic Library Not Found" otherwise.
 int plopen(std::string_view base);
+// The named picture of the open library in a new block the caller releases;
+// "Can't PLOAD <name>" otherwise.
 graphics::Picture pload(std::string_view name);
+// Looks the name up (letter case counting, the first of equal names) and
+// moves the library file to its record.
 bool plfind(std::string_view name);
+// The record at the file's position, either form; 0 when it is not one.
 graphics::Picture plread(int handle);
+// A stored record at the file's position; 0 when it is not one.
 graphics::Picture pread(int handle);
-void punpack(uint16_t stream, uint16_t stream_end, uint16_t destination);
+// Unpacks the stream [stream, stream_end), escape byte first, into
+// [destination, destination_end), the two areas may overlap as the loader
+// lays them out. Returns the bytes written; the rest of the destination is
+// left as it was.
+uint16_t punpack(uint16_t stream, uint16_t stream_end, uint16_t destination,
+                 uint16_t destination_end);
 
 }  // namespace piclib
