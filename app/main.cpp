@@ -1,0 +1,167 @@
+// The tinsel program: takes the host options, builds the emulated PC with a
+// front end, runs the program on it and turns its end into the exit status.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+#include "app/options.h"
+#include "control/runtime.h"
+#include "data/default_data.h"
+#include "platform/headless/frontend.h"
+#include "platform/headless/recorder.h"
+#include "platform/pc/machine.h"
+#ifdef TINSEL_HAVE_SDL
+#include "platform/sdl/window.h"
+#endif
+
+namespace {
+
+constexpr int environment_status = 1;  // the host could not set the run up
+constexpr int internal_status = 70;    // a fault of Tinsel itself
+
+void error_line(const std::string& text) {
+    std::cerr << "tinsel: " << text << '\n';
+}
+
+// The user's data directory, as the XDG base directories define it.
+std::optional<std::filesystem::path> default_demo_dir() {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home && data_home[0] == '/') return std::filesystem::path(data_home) / "tinsel";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::filesystem::path(home) / ".local" / "share" / "tinsel";
+    return std::nullopt;
+}
+
+// The demo directory exists (made when missing) and takes new files.
+bool prepare_demo_dir(const std::filesystem::path& dir, std::string& why) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    if (!std::filesystem::is_directory(dir, ec)) {
+        why = "not a directory";
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int run(const app::HostOptions& options) {
+    std::filesystem::path demo_dir;
+    if (options.dir) {
+        demo_dir = *options.dir;
+    } else if (auto dir = default_demo_dir()) {
+        demo_dir = *dir;
+    } else {
+        error_line("no home directory for the demo's files; name one with --dir");
+        return environment_status;
+    }
+    std::string why;
+    if (!prepare_demo_dir(demo_dir, why)) {
+        error_line("cannot use the demo directory " + demo_dir.string() + ": " + why);
+        return environment_status;
+    }
+    if (options.data && !std::filesystem::is_directory(*options.data)) {
+        error_line("the data directory " + options.data->string() + " is not a directory");
+        return environment_status;
+    }
+
+    pc::Config config;
+    config.kind = options.kind;
+    config.adapter = options.adapter;
+    config.demo_dir = demo_dir;
+    config.data_dir = options.data;
+    if (!options.data) config.builtin = data::builtin_files();
+    config.command_tail = app::command_tail(options.tail);
+    config.trace_ticks = options.trace_ticks;
+    std::unique_ptr<FILE, int (*)(FILE*)> trace(nullptr, std::fclose);
+    if (options.trace) {
+        trace.reset(std::fopen(options.trace->c_str(), "w"));
+        if (!trace) {
+            error_line("cannot write the trace " + options.trace->string() + ": " +
+                       std::strerror(errno));
+            return environment_status;
+        }
+        config.trace = trace.get();
+    }
+
+    std::unique_ptr<pc::Frontend> window;
+    if (!options.headless) {
+#ifdef TINSEL_HAVE_SDL
+        sdl::WindowOptions window_options;
+        window_options.scale = options.scale;
+        window_options.fullscreen = options.fullscreen;
+        window_options.aspect = options.aspect;
+        window_options.speed = options.speed;
+        std::string error;
+        window = sdl::make_window_frontend(window_options, error);
+        if (!window) {
+            error_line("no window (" + error + "); --headless runs without one");
+            return environment_status;
+        }
+#else
+        error_line("this build has no window; --headless runs without one");
+        return environment_status;
+#endif
+    }
+
+    headless::ScriptedFrontend frontend(options.keys, window.get());
+    headless::Recorder recorder(options.recording);
+    int status = 0;
+    std::vector<std::string> errors;
+    {
+        pc::Machine machine(std::move(config), frontend);
+        pc::make_current(&machine);
+        recorder.arm(machine);
+        try {
+            control::start();
+        } catch (const platform::ProgramExit& exit) {
+            status = exit.code;
+        }
+        recorder.finish(machine, errors);
+        pc::make_current(nullptr);
+    }
+    for (const std::string& error : errors) error_line(error);
+    // A recording asked for and not made does not pass for success.
+    if (!errors.empty() && status == 0) status = environment_status;
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = app::parse_options(args, error);
+    if (!options) {
+        error_line(error);
+        std::cerr << app::usage();
+        return app::usage_status;
+    }
+    if (options->help) {
+        std::cout << app::usage();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "tinsel " << TINSEL_VERSION << '\n';
+        return 0;
+    }
+    try {
+        return run(*options);
+    } catch (const std::exception& fault) {
+        error_line(std::string("internal error: ") + fault.what());
+        return internal_status;
+    }
+}
