@@ -17,14 +17,16 @@
 #include "platform/headless/frontend.h"
 #include "platform/headless/recorder.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/trace.h"
 #ifdef TINSEL_HAVE_SDL
 #include "platform/sdl/window.h"
 #endif
 
 namespace {
 
-constexpr int environment_status = 1;  // the host could not set the run up
-constexpr int internal_status = 70;    // a fault of Tinsel itself
+constexpr int environment_status = 1;   // the host could not set the run up
+constexpr int internal_status = 70;     // a fault of Tinsel itself
+constexpr size_t dos_tail_chars = 127;  // what the program segment prefix holds
 
 void error_line(const std::string& text) {
     std::cerr << "tinsel: " << text << '\n';
@@ -85,6 +87,9 @@ int run(const app::HostOptions& options) {
     config.data_dir = options.data;
     if (!options.data) config.builtin = data::builtin_files();
     config.command_tail = app::command_tail(options.tail);
+    if (config.command_tail.size() > dos_tail_chars)
+        error_line("the words for the program are cut to " + std::to_string(dos_tail_chars) +
+                   " characters, as DOS keeps them");
     config.trace_ticks = options.trace_ticks;
     std::unique_ptr<FILE, int (*)(FILE*)> trace(nullptr, std::fclose);
     if (options.trace) {
@@ -120,6 +125,7 @@ int run(const app::HostOptions& options) {
     headless::ScriptedFrontend frontend(options.keys, window.get());
     headless::Recorder recorder(options.recording);
     int status = 0;
+    uint64_t end_ticks = 0;
     std::vector<std::string> errors;
     {
         pc::Machine machine(std::move(config), frontend);
@@ -131,7 +137,14 @@ int run(const app::HostOptions& options) {
             status = exit.code;
         }
         recorder.finish(machine, errors);
+        end_ticks = machine.now();
         pc::make_current(nullptr);
+    }
+    // The machine traces the program's own exits; this one is the host's.
+    if (frontend.ran_out() && trace) {
+        char line[16];
+        std::snprintf(line, sizeof line, "exit %x", unsigned(headless::no_key_left_status));
+        pc::Trace(trace.get()).line(end_ticks, line);
     }
     for (const std::string& error : errors) error_line(error);
     // A recording asked for and not made does not pass for success.

@@ -22,6 +22,7 @@ pc::Key ScriptedFrontend::next_key(pc::Machine& machine) {
             report(line);
         else
             std::fprintf(stderr, "%s\n", line);
+        ran_out_ = true;
         throw platform::ProgramExit{no_key_left_status};
     }
     machine.idle(key_step_ticks);

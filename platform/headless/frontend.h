@@ -30,12 +30,15 @@ class ScriptedFrontend : public pc::Frontend {
     pc::Key next_key(pc::Machine& machine) override;
 
     size_t keys_left() const { return keys_.size(); }
+    // The run ended because the program waited for a key the script lacked.
+    bool ran_out() const { return ran_out_; }
     // Where the "no key left" line goes; standard error unless set.
     std::function<void(std::string_view)> report;
 
   private:
     std::deque<pc::Key> keys_;
     pc::Frontend* inner_;
+    bool ran_out_ = false;
 };
 
 }  // namespace headless
