@@ -4,9 +4,10 @@
 #         -DGOLDEN=<tests/golden/scenario> -DWORK=<scratch dir> -P run_scenario.cmake
 #
 # The case file (written by scenario() in CMakeLists.txt) sets NAME, ARGS,
-# STATUS, STDOUT, STDERR_HAS, OUTPUTS, SEED and SAME_TWICE. The run takes place
-# in WORK/run with the demo directory WORK/run/demo, so relative file names
-# in ARGS land beside it. With TINSEL_REFRESH_GOLDEN=1 in the environment the
+# STATUS, STDOUT, STDERR_HAS, OUTPUTS, EXISTS, SEED, SAME_TWICE, ENV and
+# NO_DIR. The run takes place in WORK/run with the demo directory
+# WORK/run/demo, so relative file names in ARGS land beside it; @RUN@ in
+# ARGS and ENV stands for the run's directory. With TINSEL_REFRESH_GOLDEN=1 in the environment the
 # run's stdout and outputs become the golden values instead of being checked.
 include(${CASE})
 
@@ -25,8 +26,14 @@ function(run_once dir)
     file(MAKE_DIRECTORY ${dir}/demo)
     configure_file(${GOLDEN}/${seed} ${dir}/demo/${base} COPYONLY)
   endforeach()
+  set(dir_args --dir demo)
+  if(NO_DIR)
+    set(dir_args "")
+  endif()
+  string(REPLACE "@RUN@" "${dir}" args "${ARGS}")
+  string(REPLACE "@RUN@" "${dir}" env "${ENV}")
   execute_process(
-    COMMAND ${TINSEL} --headless --dir demo ${ARGS}
+    COMMAND ${CMAKE_COMMAND} -E env ${env} ${TINSEL} --headless ${dir_args} ${args}
     WORKING_DIRECTORY ${dir}
     INPUT_FILE /dev/null
     OUTPUT_FILE ${dir}/stdout
@@ -61,6 +68,12 @@ foreach(text IN LISTS STDERR_HAS)
   string(FIND "${stderr_text}" "${text}" at)
   if(at EQUAL -1)
     fail("standard error does not say \"${text}\"")
+  endif()
+endforeach()
+
+foreach(path IN LISTS EXISTS)
+  if(NOT EXISTS ${run}/${path})
+    fail("${path} does not exist after the run")
   endif()
 endforeach()
 
