@@ -253,7 +253,6 @@ std::span<uint8_t> screen_buffer() {
 
 void reset_state() {
     gs = GraphicsState{};
-    uninstall_screen_write();
 }
 
 }  // namespace graphics

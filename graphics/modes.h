@@ -48,6 +48,10 @@ struct GraphicsState {
     uint8_t no_retrace_wait = 0;
     std::span<const uint16_t> row_table{};
     PixelWriter pixel_writer = nullptr;
+    // Not one of the mode's values: whether the run-time's standard output
+    // is drawn by screen_write (from the first set_mode on) or goes to DOS.
+    // Kept here so that resetting the record resets the hook with it.
+    bool screen_write_installed = false;
 };
 inline GraphicsState gs{};
 
@@ -117,8 +121,8 @@ void write_cursor_location(uint16_t location);
 // The video memory of the current mode, cut to its buffer size.
 std::span<uint8_t> screen_buffer();
 
-// The package's start values, as loading the program gives them: the
-// global record and the standard-output hook (DOS until the first set_mode).
+// The package's start values, as loading the program gives them, the
+// standard-output hook (DOS until the first set_mode) included.
 void reset_state();
 
 }  // namespace graphics

@@ -112,7 +112,7 @@ void draw_picture(Picture picture) {
     const uint16_t y = static_cast<uint16_t>(gs.position_y + picture.y_offset());
     const uint16_t column = static_cast<uint16_t>(x >> gs.pixel_shift);
     const uint16_t row_bytes =
-        static_cast<uint16_t>((picture.width() + gs.pixels_per_byte - 1) >> gs.pixel_shift);
+        static_cast<uint16_t>(uint16_t(picture.width() + gs.pixels_per_byte - 1) >> gs.pixel_shift);
     const uint16_t height = picture.height();
     if (row_bytes == 0) return;
 
@@ -169,7 +169,7 @@ Picture capture_picture(uint16_t x, uint16_t y) {
     const uint16_t bottom = std::min(y, gs.position_y);
     const uint16_t height = static_cast<uint16_t>(std::max(y, gs.position_y) - bottom + 1);
     const uint16_t stride =
-        static_cast<uint16_t>((width + gs.pixels_per_byte - 1) >> gs.pixel_shift);
+        static_cast<uint16_t>(uint16_t(width + gs.pixels_per_byte - 1) >> gs.pixel_shift);
     const uint16_t size = static_cast<uint16_t>(stride * height + picture_header_bytes);
     const Picture picture{control::alloc(size)};
     write_header(picture.addr, size, width, height);

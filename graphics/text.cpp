@@ -17,8 +17,6 @@ constexpr uint16_t status_port = 0x3DA;
 constexpr uint8_t status_display_inactive = 0x01;
 constexpr uint8_t block_cell = 0xDE;  // the right-half block: background left, foreground right
 
-bool write_entry_is_screen = false;
-
 uint8_t attribute() {
     return static_cast<uint8_t>((gs.text_background << 4) | gs.text_foreground);
 }
@@ -136,18 +134,12 @@ int screen_write(int handle, std::span<const uint8_t> buffer) {
 }
 
 int write_handle(int handle, std::span<const uint8_t> buffer) {
-    return write_entry_is_screen ? screen_write(handle, buffer)
-                                 : platform::dos_write(handle, buffer);
+    return gs.screen_write_installed ? screen_write(handle, buffer)
+                                     : platform::dos_write(handle, buffer);
 }
 
 void install_screen_write() {
-    write_entry_is_screen = true;
-}
-void uninstall_screen_write() {
-    write_entry_is_screen = false;
-}
-bool screen_write_installed() {
-    return write_entry_is_screen;
+    gs.screen_write_installed = true;
 }
 
 void select_builtin_font() {

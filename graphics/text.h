@@ -18,10 +18,8 @@ namespace graphics {
 int screen_write(int handle, std::span<const uint8_t> buffer);
 // What the run-time's standard output goes through: DOS until the first set_mode.
 int write_handle(int handle, std::span<const uint8_t> buffer);
-// set_mode installs screen_write for the rest of the run; reset_state takes it out.
+// set_mode installs screen_write for the rest of the run.
 void install_screen_write();
-void uninstall_screen_write();
-bool screen_write_installed();
 
 // The built-in font into GraphicsState, and the text grid of the mode from it.
 void select_builtin_font();
