@@ -16,6 +16,7 @@ constexpr uint8_t speaker_bits = 0x03;  // bit 0 timer-2 gate, bit 1 speaker dat
 
 const SongHeader* header = &song;
 std::span<const uint8_t> items = melody();
+std::span<const uint16_t, 64> divisors = note_divisors;
 
 void set_timer0(uint16_t divisor) {
     platform::out(timer_control_port, timer0_square_wave);
@@ -56,21 +57,21 @@ Item read_item() {
         switch (first & 0xC0) {
             case 0x00:
                 ms.note_length = second;
-                ms.divisor = note_divisors[first];
+                ms.divisor = divisors[first];
                 ms.note_ticks = ms.note_length;
                 return Item::sounding;
             case 0x40:
                 ms.position -= 1;
-                ms.divisor = note_divisors[first - 0x40];
+                ms.divisor = divisors[first - 0x40];
                 ms.note_ticks = ms.note_length;
                 return Item::sounding;
             case 0x80: {
                 ms.note_length = second;
-                ms.divisor = note_divisors[first - 0x80];
+                ms.divisor = divisors[first - 0x80];
                 ms.note_ticks = ms.note_length;
                 // The target's byte is read again as the next item. Lengths are
                 // 1 to 255: the melody's test holds that, the tick does not check.
-                const uint16_t target = note_divisors[items[ms.position] & 0x3F];
+                const uint16_t target = divisors[items[ms.position] & 0x3F];
                 if (target >= ms.divisor) {
                     ms.glide_step = int16_t(uint16_t(target - ms.divisor) / ms.note_ticks);
                 } else {
@@ -104,9 +105,11 @@ void articulation_step() {
 
 }  // namespace
 
-void play_song(const SongHeader& song_header, std::span<const uint8_t> melody_items) {
+void play_song(const SongHeader& song_header, std::span<const uint8_t> melody_items,
+               std::span<const uint16_t, 64> note_table) {
     header = &song_header;
     items = melody_items;
+    divisors = note_table;
 }
 
 void play_default_song() {

@@ -42,9 +42,11 @@ void music_toggle_loop();
 uint8_t music_playing();
 void music_wait();
 
-// The song the sequencer plays: the built-in tune unless told otherwise
-// (tests play small hand-made melodies). Takes effect at the next music_start.
-void play_song(const SongHeader& header, std::span<const uint8_t> items);
+// The song the sequencer plays: the built-in tune and note table unless told
+// otherwise (tests play small hand-made melodies). Takes effect at once; call
+// it before music_start. The data must outlive its playing.
+void play_song(const SongHeader& header, std::span<const uint8_t> items,
+               std::span<const uint16_t, 64> divisors = note_divisors);
 void play_default_song();
 
 }  // namespace music

@@ -1,0 +1,247 @@
+// The speaker renderer and the WAV writer.
+#include "platform/pc/sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace pc {
+namespace {
+
+// The band-limited step: a Kaiser-windowed sinc cut off at 18 kHz, 48 taps,
+// tabulated at 128 sub-sample phases (interpolated between them) and made
+// causal by half its width. Each phase sums to exactly 1, so the steps add
+// up to the true level with no drift.
+constexpr int half_taps = 24;
+constexpr int taps = 2 * half_taps;
+constexpr int phases = 128;
+constexpr double cutoff_hz = 18000;
+constexpr double kaiser_beta = 8.0;
+
+constexpr double high_pass_hz = 120;
+constexpr double low_pass_hz = 4000;
+constexpr double gain = 20000;  // a square wave peaks near +-10,000
+
+// A square wave above 30 kHz (divisor below 40) has nothing left below the
+// kernel's cut-off but its mean: it is rendered as its duty.
+constexpr uint16_t ultrasonic_divisor = 40;
+constexpr size_t block_samples = 4096;
+
+double bessel_i0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// Phase p (of 0 to phases) holds the taps of a step at p / phases of a sample
+// after a sample point, for the samples 1 to taps after it.
+std::vector<double> make_kernel(int rate_hz) {
+    std::vector<double> kernel(size_t(phases + 1) * taps);
+    const double fc = cutoff_hz / rate_hz;  // cycles per sample
+    const double i0_beta = bessel_i0(kaiser_beta);
+    for (int p = 0; p <= phases; ++p) {
+        const double frac = double(p) / phases;
+        double* row = &kernel[size_t(p) * taps];
+        double sum = 0;
+        for (int j = 0; j < taps; ++j) {
+            const double x = (j + 1) - frac - half_taps;  // samples from the centre
+            const double r = x / half_taps;
+            double window = 0;
+            if (std::abs(r) < 1) {
+                window = (bessel_i0(kaiser_beta * std::sqrt(1 - r * r)) - 1) / (i0_beta - 1);
+            }
+            const double sinc =
+                x == 0 ? 2 * fc : std::sin(2 * std::numbers::pi * fc * x) / (std::numbers::pi * x);
+            row[j] = sinc * window;
+            sum += row[j];
+        }
+        for (int j = 0; j < taps; ++j) row[j] /= sum;
+    }
+    return kernel;
+}
+
+// Timer 2 in mode 3 is high for the first (N + 1) / 2 counts and low for the
+// rest; a count of 0 is 65,536.
+uint32_t count_of(uint16_t divisor) {
+    return divisor == 0 ? 65536u : divisor;
+}
+uint32_t high_counts(uint16_t divisor) {
+    return (count_of(divisor) + 1) / 2;
+}
+uint32_t low_counts(uint16_t divisor) {
+    return count_of(divisor) / 2;
+}
+bool square_mode(uint8_t mode) {
+    return (mode & 3) == 3;
+}
+bool ultrasonic(uint16_t divisor) {
+    return divisor != 0 && divisor < ultrasonic_divisor;
+}
+
+}  // namespace
+
+double SpeakerRenderer::Biquad::run(double x) {
+    const double y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    // Decayed to nothing: keep it at zero rather than crawl through denormals.
+    if (std::abs(z1) < 1e-30) z1 = 0;
+    if (std::abs(z2) < 1e-30) z2 = 0;
+    return y;
+}
+
+SpeakerRenderer::SpeakerRenderer(int rate_hz)
+    : rate_hz_(rate_hz), kernel_(make_kernel(rate_hz)), pending_(taps, 0.0) {
+    const double q = std::numbers::sqrt2 / 2;
+    const auto design = [&](double hz, bool high) {
+        const double w0 = 2 * std::numbers::pi * hz / rate_hz;
+        const double alpha = std::sin(w0) / (2 * q), c = std::cos(w0), a0 = 1 + alpha;
+        Biquad f;
+        f.b0 = (high ? (1 + c) / 2 : (1 - c) / 2) / a0;
+        f.b1 = (high ? -(1 + c) : 1 - c) / a0;
+        f.b2 = f.b0;
+        f.a1 = -2 * c / a0;
+        f.a2 = (1 - alpha) / a0;
+        return f;
+    };
+    high_pass_ = design(high_pass_hz, true);
+    low_pass_ = design(low_pass_hz, false);
+}
+
+double SpeakerRenderer::speaker_level() const {
+    if ((port61_ & 2) == 0) return 0;
+    if ((port61_ & 1) == 0 || !square_mode(mode_)) return 1;  // gate closed: output high
+    if (ultrasonic(divisor_)) return double(high_counts(divisor_)) / count_of(divisor_);
+    return timer_out_ ? 1 : 0;
+}
+
+// The count is loaded at the next timer clock after the gate opens, and the
+// output starts high.
+void SpeakerRenderer::start_counting(uint64_t time) {
+    timer_out_ = true;
+    counting_ = square_mode(mode_) && !ultrasonic(divisor_);
+    const uint64_t clock = (time + master_per_pit - 1) / master_per_pit * master_per_pit;
+    next_edge_ = clock + high_counts(divisor_) * master_per_pit;
+}
+
+// A new count takes effect at the end of the half-cycle under way.
+void SpeakerRenderer::edge() {
+    timer_out_ = !timer_out_;
+    if (ultrasonic(divisor_)) {
+        counting_ = false;
+        return;
+    }
+    next_edge_ += (timer_out_ ? high_counts(divisor_) : low_counts(divisor_)) * master_per_pit;
+}
+
+void SpeakerRenderer::apply(const SpeakerEvent& event) {
+    const bool gate_was = port61_ & 1, gate = event.port61 & 1;
+    const bool mode_changed = event.timer2_mode != mode_;
+    const bool was_ultrasonic = ultrasonic(divisor_);
+    port61_ = event.port61;
+    divisor_ = event.divisor;
+    mode_ = event.timer2_mode;
+    if (!gate) {
+        counting_ = false;
+        timer_out_ = true;
+    } else if (!gate_was || mode_changed || (was_ultrasonic && !ultrasonic(divisor_))) {
+        start_counting(event.time);
+    }
+}
+
+void SpeakerRenderer::step(uint64_t time, double level) {
+    if (level == level_) return;
+    const double height = level - level_;
+    level_ = level;
+    const unsigned __int128 scaled = (unsigned __int128)time * unsigned(rate_hz_);
+    const uint64_t whole = uint64_t(scaled / master_hz);
+    const double frac = double(uint64_t(scaled % master_hz)) / double(master_hz);
+    const double position = frac * phases;
+    const int phase = std::min(int(position), phases - 1);
+    const double w = position - phase;
+    const double* a = &kernel_[size_t(phase) * taps];
+    const double* b = a + taps;
+    double* into = &work_[size_t(whole + 1 - next_sample_)];
+    for (int j = 0; j < taps; ++j) into[j] += height * (a[j] + w * (b[j] - a[j]));
+}
+
+void SpeakerRenderer::render(const std::vector<SpeakerEvent>& events, uint64_t until_ticks,
+                             std::vector<int16_t>& out) {
+    const auto sample_end = [&](uint64_t ticks) {
+        return uint64_t((unsigned __int128)ticks * unsigned(rate_hz_) / master_hz) + 1;
+    };
+    const uint64_t end = sample_end(until_ticks);
+    while (next_sample_ < end) {
+        const uint64_t block_end = std::min<uint64_t>(end, next_sample_ + block_samples);
+        const size_t count = size_t(block_end - next_sample_);
+        work_.assign(count + taps, 0.0);
+        std::copy(pending_.begin(), pending_.end(), work_.begin());
+        // Changes up to the time rendered, whose steps begin inside this block.
+        const auto in_block = [&](uint64_t time) {
+            return (unsigned __int128)time * unsigned(rate_hz_) <
+                   (unsigned __int128)block_end * master_hz;
+        };
+        for (;;) {
+            const bool event_due =
+                next_event_ < events.size() && events[next_event_].time <= until_ticks;
+            const bool edge_due = counting_ && next_edge_ <= until_ticks;
+            if (!event_due && !edge_due) break;
+            const bool take_edge =
+                edge_due && (!event_due || next_edge_ <= events[next_event_].time);
+            const uint64_t time = take_edge ? next_edge_ : events[next_event_].time;
+            if (!in_block(time)) break;
+            if (take_edge) {
+                edge();
+            } else {
+                apply(events[next_event_++]);
+            }
+            step(time, speaker_level());
+        }
+        for (size_t i = 0; i < count; ++i) {
+            integral_ += work_[i];
+            const double y = gain * low_pass_.run(high_pass_.run(integral_));
+            out.push_back(int16_t(std::clamp(std::lround(y), -32768l, 32767l)));
+        }
+        std::copy(work_.begin() + count, work_.end(), pending_.begin());
+        next_sample_ = block_end;
+    }
+}
+
+// RIFF/WAVE, PCM: "RIFF" size "WAVE", "fmt " 16 (format 1, channels 1, rate,
+// bytes a second, block align 2, 16 bits), "data" size, the samples, all
+// little-endian.
+bool write_wav(const std::filesystem::path& path, std::span<const int16_t> samples, int rate_hz) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    const uint32_t data_bytes = uint32_t(samples.size() * 2);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(44 + data_bytes);
+    const auto text = [&](const char* s) { bytes.insert(bytes.end(), s, s + 4); };
+    const auto u16 = [&](uint32_t v) {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    };
+    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    text("RIFF");
+    u32(36 + data_bytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(uint32_t(rate_hz));
+    u32(uint32_t(rate_hz) * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(data_bytes);
+    for (int16_t s : samples) u16(uint16_t(s));
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(file);
+}
+
+}  // namespace pc
