@@ -146,6 +146,8 @@ int run(const app::HostOptions& options) {
         std::snprintf(line, sizeof line, "exit %x", unsigned(headless::no_key_left_status));
         pc::Trace(trace.get()).line(end_ticks, line);
     }
+    if (trace && std::fclose(trace.release()) != 0)
+        errors.push_back(options.trace->string() + ": could not be written");
     for (const std::string& error : errors) error_line(error);
     // A recording asked for and not made does not pass for success.
     if (!errors.empty() && status == 0) status = environment_status;
