@@ -28,7 +28,7 @@ void show_store_name() {
     // Safe form: a missing or foreign "dealer.pic" leaves the name out; the panel stays.
     if (read_store_name(name.addr)) {
         reveal_prepare(name);
-        reveal_run(name, 200);
+        reveal_at(name, 140, 80, 200);
     }
     release(name);
 }
@@ -50,7 +50,7 @@ bool read_store_name(uint16_t block) {
 void scene_bpic() {
     piclib::plopen("bpic");
     const graphics::Picture board = load("board");
-    scroll_in(board, 16);
+    scroll(board, 16);
     release(board);
 
     // Two more steps left above the bottom 16 lines, the right edge in colour 1.
@@ -87,8 +87,7 @@ void scene_bpic() {
         step_wait();
     }
     graphics::gs.draw_colour = 3;
-    graphics::move_to(140, 59);
-    dissolve_fill(112, 76, paced(15, 8));
+    dissolve_at(140, 59, 112, 76, 15, 8);
     show_store_name();
     for (uint16_t i = 4; i-- > 0;) {
         show(tramp[i], 0, 20);
@@ -108,13 +107,11 @@ void scene_bpic() {
     graphics::gs.draw_colour = 1;
     piclib::plopen("skpic");
     pause(2, 1);
-    graphics::move_to(116, 16);
-    dissolve_fill(196, 160, paced(15, 8));
+    dissolve_at(116, 16, 196, 160, 15, 8);
 
     const graphics::Picture snow = load("snow");
     reveal_prepare(snow);
-    graphics::move_to(0, 137);
-    reveal_run(snow, 200);
+    reveal_at(snow, 0, 137, 200);
     release(snow);
     reveal_release();
 }

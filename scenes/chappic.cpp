@@ -44,7 +44,7 @@ void scene_chappic() {
     }
     for (const Ribbon& ribbon : ribbons) {
         const graphics::Picture picture = load(ribbon.name);
-        scroll_in(picture, ribbon.row);
+        scroll(picture, ribbon.row);
         release(picture);
     }
     piclib::plopen("jypic");
@@ -54,8 +54,7 @@ void scene_chappic() {
     }
     pause(7, 3);
     graphics::gs.draw_colour = 1;
-    graphics::move_to(0, 31);
-    dissolve_fill(300, 140, paced(15, 8));
+    dissolve_at(0, 31, 300, 140, 15, 8);
 }
 
 }  // namespace scenes

@@ -67,8 +67,7 @@ void scene_dollpic() {
 
     const graphics::Picture box = load("box");
     reveal_prepare(box);
-    graphics::move_to(0, 0);
-    reveal_run(box, 200);
+    reveal_at(box, 0, 0, 200);
     release(box);
 
     for (uint16_t i = 0; i < 4; ++i) doll_frames[i] = load(picture_name("doll#", i).view());

@@ -104,10 +104,9 @@ void scene_skpic() {
 
     piclib::plopen("chappic");
     graphics::gs.draw_colour = 1;
-    graphics::move_to(0, 23);
-    dissolve_fill(320, 177, paced(8, 4));
+    dissolve_at(0, 23, 320, 177, 8, 4);
     const graphics::Picture chap0 = load("chap0");
-    scroll_in(chap0, 0);
+    scroll(chap0, 0);
     release(chap0);
 }
 

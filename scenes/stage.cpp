@@ -4,6 +4,7 @@
 #include "control/heap.h"
 #include "music/delay.h"
 #include "piclib/piclib.h"
+#include "scenes/transitions.h"
 
 namespace scenes {
 
@@ -30,7 +31,30 @@ void show(graphics::Picture picture, uint16_t x, uint16_t y) {
 void show_pixels(graphics::Picture picture, uint16_t x, uint16_t y) {
     graphics::move_to(x, y);
     graphics::draw_picture_pixels(picture);
-    tell({.kind = StageStep::Kind::show, .picture = picture.addr, .x = x, .y = y});
+    tell({.kind = StageStep::Kind::show_pixels, .picture = picture.addr, .x = x, .y = y});
+}
+
+void reveal_at(graphics::Picture picture, uint16_t x, uint16_t y, uint16_t steps) {
+    graphics::move_to(x, y);
+    const uint16_t draws = reveal_run(picture, steps);
+    tell(
+        {.kind = StageStep::Kind::reveal, .picture = picture.addr, .x = x, .y = y, .count = draws});
+}
+
+void scroll(graphics::Picture picture, uint16_t row) {
+    scroll_in(picture, row);
+    tell({.kind = StageStep::Kind::scroll, .picture = picture.addr, .y = row});
+}
+
+void dissolve_at(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t fast_phases,
+                 uint16_t slow_phases) {
+    const uint16_t phases = paced(fast_phases, slow_phases);
+    graphics::move_to(x, y);
+    dissolve_fill(width, height, phases);
+    StageStep step{.kind = StageStep::Kind::dissolve, .x = x, .y = y, .count = phases};
+    step.width = width;
+    step.height = height;
+    tell(step);
 }
 
 void show_once(std::string_view name, uint16_t x, uint16_t y) {
@@ -54,6 +78,7 @@ void pause(uint16_t fast_periods, uint16_t slow_periods) {
 
 void release(graphics::Picture picture) {
     control::release(picture.addr);
+    tell({.kind = StageStep::Kind::release, .picture = picture.addr});
 }
 
 PictureName picture_name(std::string_view pattern, uint16_t number) {

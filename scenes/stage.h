@@ -12,12 +12,23 @@
 namespace scenes {
 
 struct StageStep {
-    enum class Kind : uint8_t { load, show, delay, long_wait };
+    enum class Kind : uint8_t {
+        load,
+        release,
+        show,
+        show_pixels,
+        reveal,
+        scroll,
+        dissolve,
+        delay,
+        long_wait
+    };
     Kind kind = Kind::load;
-    std::string_view name{};  // load: the picture's name
-    uint16_t picture = 0;     // load, show: the picture's address
-    uint16_t x = 0, y = 0;    // show: the position it is drawn at
-    uint16_t count = 0;       // delay: passes asked for; long_wait: periods
+    std::string_view name{};         // load: the picture's name
+    uint16_t picture = 0;            // the picture's address
+    uint16_t x = 0, y = 0;           // where it is drawn; scroll: y is the row
+    uint16_t width = 0, height = 0;  // dissolve: the rectangle
+    uint16_t count = 0;  // delay: passes; long_wait: periods; reveal: draws; dissolve: phases
 };
 inline void (*stage_listener)(const StageStep&) = nullptr;
 
@@ -34,6 +45,13 @@ graphics::Picture load(std::string_view name);
 void show(graphics::Picture picture, uint16_t x, uint16_t y);
 // move_to (x, y), then draw_picture_pixels.
 void show_pixels(graphics::Picture picture, uint16_t x, uint16_t y);
+// move_to (x, y), then reveal_run with the order made for the picture.
+void reveal_at(graphics::Picture picture, uint16_t x, uint16_t y, uint16_t steps);
+// scroll_in (picture, row).
+void scroll(graphics::Picture picture, uint16_t row);
+// move_to (x, y), then dissolve_fill with the phases for the machine's pace.
+void dissolve_at(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t fast_phases,
+                 uint16_t slow_phases);
 // load, show, release.
 void show_once(std::string_view name, uint16_t x, uint16_t y);
 void wait(uint16_t fast_count, uint16_t slow_count);       // delay; a count of 0 is none

@@ -13,12 +13,8 @@ namespace scenes {
 using control::data_area;
 using graphics::Picture;
 
-void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
-    const uint16_t cols = static_cast<uint16_t>(static_cast<uint16_t>(width + 3) / 4);
-    const uint16_t cells = static_cast<uint16_t>(cols * height);
-    const uint16_t phase_of = control::alloc(cells);  // one byte per cell: its phase
-    const Picture cell = graphics::new_picture(graphics::gs.draw_colour, 4, 1);
-
+uint16_t dissolve_phases(uint16_t cells, uint16_t phases) {
+    const uint16_t phase_of = control::alloc(cells);
     uint16_t phase = 0;
     for (uint16_t i = 0; i < cells; ++i) {
         data_area[static_cast<uint16_t>(phase_of + i)] = static_cast<uint8_t>(phase);
@@ -31,6 +27,14 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
         std::swap(data_area[static_cast<uint16_t>(phase_of + i)],
                   data_area[static_cast<uint16_t>(phase_of + r)]);
     }
+    return phase_of;
+}
+
+void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
+    const uint16_t cols = static_cast<uint16_t>(static_cast<uint16_t>(width + 3) / 4);
+    const uint16_t cells = static_cast<uint16_t>(cols * height);
+    const uint16_t phase_of = dissolve_phases(cells, phases);
+    const Picture cell = graphics::new_picture(graphics::gs.draw_colour, 4, 1);
 
     const uint16_t x0 = graphics::gs.position_x;
     const uint16_t y0 = graphics::gs.position_y;
@@ -134,8 +138,8 @@ void reveal_prepare(Picture picture) {
     }
 }
 
-void reveal_run(Picture picture, uint16_t steps) {
-    if (steps == 0 || !picture) return;
+uint16_t reveal_run(Picture picture, uint16_t steps) {
+    if (steps == 0 || !picture) return 0;
     const uint16_t count = static_cast<uint16_t>(picture.size() - graphics::picture_header_bytes);
     const Picture canvas =
         graphics::new_picture(graphics::gs.draw_colour, picture.width(), picture.height());
@@ -149,6 +153,7 @@ void reveal_run(Picture picture, uint16_t steps) {
         draws = steps;
     }
     uint16_t index = 0;
+    uint16_t made = 0;
     const auto reveal_bytes = [&] {
         uint16_t copied = 0;
         for (; copied < per && index < count; ++copied, ++index) {
@@ -158,10 +163,12 @@ void reveal_run(Picture picture, uint16_t steps) {
         }
         platform::spend(platform::Work::copy_byte, copied);
         graphics::draw_picture(canvas);
+        ++made;
     };
     for (uint16_t d = 0; d < draws; ++d) reveal_bytes();
     while (index < count) reveal_bytes();
     control::release(canvas.addr);
+    return made;
 }
 
 void reveal_release() {
