@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "tests/support/test_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/platform.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
-#include "tests/support/test_machine.h"
+#include "support/test_machine.h"
 
 namespace scenes_test {
 

@@ -12,7 +12,7 @@
 #include "graphics/picture.h"
 #include "scene_fixture.h"
 #include "scenes/random.h"
-#include "tests/support/test_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
