@@ -5,6 +5,7 @@
 
 #include "control/control_fixture.h"
 #include "control/runtime.h"
+#include "control/startup.h"
 #include "music/sequencer.h"
 #include "support/test_machine.h"
 

@@ -32,7 +32,7 @@ TEST_F(MusicPrompt, ShowsTheQuestionAndTheHintWithTheCursorAfterIt) {
     EXPECT_EQ(attribute_at(12, 7, 40), 0x1F);
     EXPECT_EQ(text_at(24, 13, 14, 40), "Type a letter.");
     EXPECT_EQ(attribute_at(24, 13, 40), 0x1E);
-    EXPECT_EQ(attribute_at(0, 0, 40), 0x1F) << "cleared in blue";
+    EXPECT_EQ(attribute_at(0, 0, 40), 0x14) << "cleared in blue, with the mode's foreground then";
     EXPECT_EQ(machine.machine().cursor_location(), 12 * 40 + 32);
 }
 

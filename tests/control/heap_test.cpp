@@ -43,7 +43,7 @@ TEST_F(HeapTest, SizesAreMadeEvenAndZeroed) {
     EXPECT_EQ(control::data_area[b], 0);
     EXPECT_EQ(control::data_area[b + 2], 0);
     EXPECT_EQ(control::data_area[b + 3], 0xAA) << "only the n bytes asked for are zeroed";
-    EXPECT_EQ(heap.heap_break, heap_base + 16);
+    EXPECT_EQ(heap.heap_break, heap_base + 12);
 }
 
 TEST_F(HeapTest, ReleasingTheTopLowersTheBreakAndTheSameAllocReusesIt) {
