@@ -1,0 +1,70 @@
+// Helpers of the picture library tests: files in the demo directory, the
+// program run to its end, the text screen, and the data area around a block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/heap.h"
+#include "graphics/picture.h"
+#include "platform/platform.h"
+
+namespace piclib_test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline Bytes read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs action until the program ends: the exit status, or -1 if it returned.
+inline int exit_code_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const platform::ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
+}
+
+// A row of the 80-column text screen, trailing blanks removed.
+inline std::string text_row(int row) {
+    const auto vram = platform::video_memory(0xB800);
+    std::string text;
+    for (int column = 0; column < 80; ++column) text += char(vram[size_t(row * 80 + column) * 2]);
+    return text.substr(0, text.find_last_not_of(" \0", std::string::npos, 2) + 1);
+}
+
+inline Bytes block_bytes(graphics::Picture picture, size_t count) {
+    const auto bytes = control::bytes_at(picture.addr, uint32_t(count));
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+inline Bytes pixel_data(graphics::Picture picture) {
+    return Bytes(control::data_area.begin() + picture.data(),
+                 control::data_area.begin() + picture.addr + picture.size());
+}
+
+// The data area outside the block of picture (its header included) is as in before.
+inline bool only_block_changed(const std::array<uint8_t, control::data_area_bytes>& before,
+                               graphics::Picture picture) {
+    const uint32_t first = picture.addr - 4u;
+    const uint32_t end = picture.addr + uint32_t(control::block_capacity(picture.addr));
+    for (uint32_t i = 0; i < control::data_area_bytes; ++i) {
+        if ((i < first || i >= end) && before[i] != control::data_area[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace piclib_test

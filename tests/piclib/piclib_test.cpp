@@ -1,0 +1,244 @@
+// The program's picture library: opening, finding, reading both record
+// forms and unpacking, on the emulated PC.
+#include "piclib/piclib.h"
+
+#include <gtest/gtest.h>
+
+#include "control/startup.h"
+#include "piclib/libfile.h"
+#include "tests/piclib/piclib_fixture.h"
+#include "tests/support/test_machine.h"
+
+namespace fmt = piclib::format;
+using namespace piclib_test;
+
+namespace {
+
+fmt::PictureData sample(uint16_t width, uint16_t height, uint8_t bpp, uint16_t x = 0,
+                        uint16_t y = 0) {
+    fmt::Image image{width, height, {}};
+    for (uint32_t row = 0; row < height; ++row)
+        for (uint32_t col = 0; col < width; ++col)
+            image.values.push_back(
+                static_cast<uint8_t>(((row / 4 + (2 * col >= width)) * 5) & ((1 << bpp) - 1)));
+    return fmt::picture_from_image(image, bpp, x, y);
+}
+
+void add_library(tinsel_test::TestMachine& m, const std::string& base,
+                 const std::vector<fmt::LibraryItem>& items) {
+    write_bytes(m.dir() / (base + ".pl"), fmt::build_library(items));
+}
+
+// A library of records given as bytes, under the names given.
+Bytes raw_library(const std::vector<std::pair<std::string, Bytes>>& records) {
+    Bytes file{static_cast<uint8_t>(16 * (records.size() + 1)), 0};
+    uint32_t offset = 2 + 16 * uint32_t(records.size() + 1);
+    for (const auto& [name, record] : records) {
+        for (int k = 0; k < 4; ++k) file.push_back(static_cast<uint8_t>(offset >> (8 * k)));
+        std::string field = name;
+        field.resize(12, '\0');
+        file.insert(file.end(), field.begin(), field.end());
+        offset += uint32_t(record.size());
+    }
+    file.resize(file.size() + 16, 0);
+    for (const auto& [name, record] : records)
+        file.insert(file.end(), record.begin(), record.end());
+    return file;
+}
+
+Bytes packed_record(uint16_t width, uint16_t height, uint8_t bpp, const Bytes& stream) {
+    fmt::PictureData header{width, height, 0, 0, bpp, Bytes(fmt::data_bytes(width, height, bpp))};
+    return fmt::packed_record(header, stream);
+}
+
+TEST(Loading, StoredAndPackedRecordsGiveTheSameBlock) {
+    const fmt::PictureData pictures[] = {sample(37, 9, 1), sample(120, 40, 2, 4, 8),
+                                         sample(33, 17, 4, 0, 3), sample(320, 200, 2)};
+    for (const fmt::PictureData& picture : pictures) {
+        SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
+        tinsel_test::TestMachine m;
+        add_library(
+            m, "forms",
+            {{"stored", picture, fmt::Form::stored}, {"packed", picture, fmt::Form::packed}});
+        piclib::plopen("forms");
+        const auto before = control::data_area;
+        const graphics::Picture packed = piclib::pload("packed");
+        EXPECT_TRUE(only_block_changed(before, packed));
+        const graphics::Picture stored = piclib::pload("stored");
+
+        const size_t size = 11 + picture.data.size();
+        EXPECT_EQ(packed.size(), size);
+        EXPECT_EQ(block_bytes(packed, size), block_bytes(stored, size));
+        EXPECT_EQ(block_bytes(stored, size), fmt::stored_record(picture));
+        EXPECT_GE(control::block_capacity(packed.addr), size + size / 128);
+        EXPECT_EQ(packed.x_offset(), picture.x_offset);
+        EXPECT_EQ(packed.y_offset(), picture.y_offset);
+    }
+}
+
+TEST(Loading, NamesAreFoundExactlyAndTheFirstOfEqualNamesWins) {
+    const fmt::PictureData first = sample(8, 2, 2), second = sample(16, 3, 2);
+    struct Case {
+        std::string asked;
+        const fmt::PictureData* picture;  // nullptr: not found
+    } cases[] = {
+        {"chap0", &first},   {"Chap0", nullptr}, {"CHAP0", nullptr}, {"chap", nullptr},
+        {"chap00", nullptr}, {"", nullptr},      {"twin", &first},   {"elevenchars", &second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.asked + "\"");
+        tinsel_test::TestMachine m;
+        write_bytes(m.dir() / "names.pl",
+                    raw_library({{"chap0", fmt::stored_record(first)},
+                                 {"twin", fmt::stored_record(first)},
+                                 {"twin", fmt::stored_record(second)},
+                                 {"elevenchars", fmt::stored_record(second)}}));
+        piclib::plopen("names");
+        graphics::Picture loaded;
+        const int code = exit_code_of([&] { loaded = piclib::pload(c.asked); });
+        if (c.picture) {
+            ASSERT_EQ(code, -1);
+            EXPECT_EQ(block_bytes(loaded, loaded.size()), fmt::stored_record(*c.picture));
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(text_row(0), c.asked.empty() ? "Can't PLOAD" : "Can't PLOAD " + c.asked);
+        }
+    }
+}
+
+TEST(Loading, ADirectoryWhoseFirstOffsetIsZeroHoldsNothing) {
+    tinsel_test::TestMachine m;
+    Bytes file = raw_library(
+        {{"a", fmt::stored_record(sample(8, 2, 2))}, {"b", fmt::stored_record(sample(8, 2, 2))}});
+    std::fill_n(file.begin() + 2, 4, 0);
+    write_bytes(m.dir() / "none.pl", file);
+    piclib::plopen("none");
+    EXPECT_EQ(exit_code_of([] { piclib::pload("b"); }), 0);
+    EXPECT_EQ(text_row(0), "Can't PLOAD b");
+}
+
+TEST(Loading, AnotherLibraryHidesTheNamesOfTheOneBefore) {
+    tinsel_test::TestMachine m;
+    add_library(m, "first", {{"alpha", sample(8, 2, 2)}, {"shared", sample(8, 2, 2)}});
+    add_library(m, "second", {{"shared", sample(12, 2, 2)}});
+    piclib::plopen("first");
+    EXPECT_EQ(piclib::pload("alpha").width(), 8);
+    piclib::plopen("second");
+    EXPECT_EQ(control::open_file_count(), 1);  // the first library was closed
+    EXPECT_EQ(piclib::pload("shared").width(), 12);
+    EXPECT_EQ(exit_code_of([] { piclib::pload("alpha"); }), 0);
+    EXPECT_EQ(text_row(0), "Can't PLOAD alpha");
+}
+
+TEST(Loading, ReopeningALibraryReadsItsDirectoryAgain) {
+    tinsel_test::TestMachine m;
+    add_library(m, "again", {{"one", sample(8, 2, 2)}});
+    piclib::plopen("again");
+    add_library(m, "again", {{"two", sample(8, 2, 2)}});
+    piclib::plopen("again");
+    EXPECT_EQ(piclib::pload("two").width(), 8);
+    EXPECT_EQ(exit_code_of([] { piclib::pload("one"); }), 0);
+}
+
+TEST(Loading, PicturesOutliveTheirLibrary) {
+    tinsel_test::TestMachine m;
+    add_library(m, "first", {{"keep", sample(40, 10, 2)}});
+    add_library(m, "second", {{"other", sample(8, 2, 2)}});
+    piclib::plopen("first");
+    const graphics::Picture kept = piclib::pload("keep");
+    const Bytes bytes = block_bytes(kept, kept.size());
+    piclib::plopen("second");
+    piclib::pload("other");
+    EXPECT_EQ(block_bytes(kept, kept.size()), bytes);
+}
+
+TEST(Opening, AMissingLibraryAbortsWithItsFileName) {
+    tinsel_test::TestMachine m;
+    EXPECT_EQ(exit_code_of([] { piclib::plopen("nothere"); }), 255);
+    EXPECT_EQ(text_row(0), "nothere.pl");
+    EXPECT_NE(m.console().find("ABORT:- Pic Library Not Found"), std::string::npos) << m.console();
+}
+
+TEST(Opening, TheDirectoryGoesToTheDirectoryArea) {
+    tinsel_test::TestMachine m;
+    const Bytes file = fmt::build_library(std::vector<fmt::LibraryItem>{{"pic", sample(8, 2, 2)}});
+    write_bytes(m.dir() / "dir.pl", file);
+    const int handle = piclib::plopen("dir");
+    EXPECT_EQ(handle, piclib::library.handle);
+    EXPECT_GE(handle, 5);
+    const auto area = control::bytes_at(control::directory_area, 32);
+    EXPECT_TRUE(std::equal(area.begin(), area.end(), file.begin() + 2));
+    piclib::pload("pic");
+    EXPECT_EQ(piclib::library.found_entry, control::directory_area);
+}
+
+TEST(Unpacking, TheStreamExamplesLoadAsCoded) {
+    struct Case {
+        const char* what;
+        uint16_t width;
+        Bytes stream;
+        Bytes data;
+    } cases[] = {
+        {"the escape byte as data, then a run",
+         16,
+         {0x41, 0x41, 0x01, 0x41, 0x41, 0x03, 0x07},
+         {0x41, 0x07, 0x07, 0x07}},
+        {"a 300-byte run", 1200, {0x00, 0x00, 0x00, 0x2C, 0x01, 0x55}, Bytes(300, 0x55)},
+        {"a long run of count 0 writes nothing",
+         16,
+         {0xE0, 0xE0, 0x00, 0x00, 0x00, 0x99, 1, 2, 3, 4},
+         {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tinsel_test::TestMachine m;
+        write_bytes(m.dir() / "codes.pl",
+                    raw_library({{"p", packed_record(c.width, 1, 2, c.stream)}}));
+        piclib::plopen("codes");
+        const graphics::Picture picture = piclib::pload("p");
+        EXPECT_EQ(picture.size(), 11 + c.data.size());
+        EXPECT_EQ(pixel_data(picture), c.data);
+    }
+}
+
+TEST(Unpacking, PunpackWritesForwardOverItsOwnStream) {
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Bytes data;
+    } cases[] = {
+        {"runs and literals", {0xE0, 0xE0, 8, 0x11, 0x22, 0xE0, 1, 0xE0, 0x33}, {}},
+        {"writes that would reach bytes not read yet", {0xE0, 0xE0, 10, 5, 0xE0, 1, 0xE0}, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.data = fmt::unpack_stream(c.stream, fmt::unpacked_bytes(c.stream));
+        tinsel_test::TestMachine m;
+        // Laid out as the loader does: the stream ends where the data ends.
+        const uint16_t data = 0x4000, end = uint16_t(data + c.data.size());
+        const uint16_t stream = uint16_t(end - c.stream.size());
+        std::copy(c.stream.begin(), c.stream.end(), control::data_area.begin() + stream);
+        const uint64_t start = m.machine().now();
+        EXPECT_EQ(piclib::punpack(stream, end, data, end), c.data.size());
+        EXPECT_GT(m.machine().now(), start);  // unpacking takes the machine's time
+        EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), control::data_area.begin() + data));
+        EXPECT_EQ(control::data_area[end], 0);
+    }
+}
+
+TEST(Loading, AStoredRecordIsReadByItsSizeWord) {
+    // Six bytes more than the picture's data: they are read into the block too.
+    const fmt::PictureData picture = sample(8, 2, 2);
+    Bytes record = fmt::stored_record(picture);
+    record.insert(record.end(), {1, 2, 3, 4, 5, 6});
+    record[0] = static_cast<uint8_t>(record.size());
+    tinsel_test::TestMachine m;
+    write_bytes(m.dir() / "sized.pl",
+                raw_library({{"long", record}, {"next", fmt::stored_record(sample(8, 2, 2))}}));
+    piclib::plopen("sized");
+    const graphics::Picture loaded = piclib::pload("long");
+    EXPECT_EQ(loaded.size(), record.size());
+    EXPECT_EQ(block_bytes(loaded, record.size()), record);
+}
+
+}  // namespace
