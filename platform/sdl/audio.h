@@ -1,0 +1,69 @@
+// The speaker through SDL's audio device: 48 kHz, mono, 16-bit, the same
+// samples as a WAV of the run, at most about 50 ms behind the picture.
+//
+// At each frame the machine's speaker timeline is rendered up to the
+// machine's clock and handed to the device through a SoundQueue. When the
+// demonstration runs faster or slower than real time the sound is played
+// faster or slower with it, its pitch with it, as a tape would.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc/machine.h"
+#include "platform/pc/sound.h"
+#include "platform/sdl/sound_queue.h"
+
+namespace sdl {
+
+// The device takes blocks of 10 ms; the queue starts at 28 ms (more than a
+// frame and a block, so that neither's gap empties it) and keeps below
+// 40 ms.
+constexpr int audio_block_samples = 480;
+constexpr SoundQueueLimits audio_limits = {
+    .start_samples = 1344,
+    .soft_max_samples = 1680,
+    .hard_max_samples = 1920,
+    .ramp_samples = 96,
+};
+
+class AudioOutput {
+  public:
+    // Null, with the reason, when there is no device to play on.
+    static std::unique_ptr<AudioOutput> open(double speed, std::string& error);
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Renders and queues the sound up to the machine's clock.
+    void update(const pc::Machine& machine);
+
+    struct Stats {
+        uint64_t samples = 0;  // handed to the device
+        uint64_t underruns = 0;
+        uint64_t silence_cut = 0;
+        uint64_t dropped = 0;
+    };
+    Stats stats();
+
+  private:
+    AudioOutput(SDL_AudioDeviceID device, double speed);
+    static void fill(void* self, Uint8* stream, int bytes);
+    void resample(std::vector<int16_t>& samples);
+
+    SDL_AudioDeviceID device_;
+    double speed_;
+    SoundQueue queue_{audio_limits};
+    pc::SpeakerRenderer renderer_;
+    std::vector<int16_t> rendered_;
+    uint64_t samples_ = 0;
+    // At another speed: the rendered samples not yet played, and where
+    // between the first two of them playing stands.
+    std::vector<int16_t> pending_;
+    double position_ = 0;
+};
+
+}  // namespace sdl

@@ -1,0 +1,114 @@
+#include "platform/sdl/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace sdl {
+
+int picture_width(int height, bool aspect) {
+    return aspect ? (height * 4 + 1) / 3 : height * 16 / 10;
+}
+
+Placement place_picture(int window_w, int window_h, int image_w, int image_h, bool aspect) {
+    Placement placement;
+    Rect& r = placement.picture;
+    const int multiple = window_h / display_lines;
+    if (multiple >= 1 && picture_width(display_lines, aspect) <= window_w) {
+        int k = multiple;
+        while (k > 1 && picture_width(k * display_lines, aspect) > window_w) --k;
+        r.h = k * display_lines;
+        r.w = picture_width(r.h, aspect);
+    } else {
+        // Smaller than one multiple: fit the shape, whatever the blur.
+        r.h = std::min(window_h, aspect ? window_w * 3 / 4 : window_w * 10 / 16);
+        r.w = std::min(window_w, picture_width(r.h, aspect));
+    }
+    r.h = std::max(r.h, 1);
+    r.w = std::max(r.w, 1);
+    r.x = (window_w - r.w) / 2;
+    r.y = (window_h - r.h) / 2;
+    placement.prescale_x = std::max(1, (r.w + image_w - 1) / std::max(image_w, 1));
+    placement.prescale_y = std::max(1, (r.h + image_h - 1) / std::max(image_h, 1));
+    return placement;
+}
+
+int fitting_scale(int usable_w, int usable_h, bool aspect) {
+    // Leave room for the window's frame and the desktop's panels.
+    const int room_w = usable_w * 9 / 10;
+    const int room_h = usable_h * 9 / 10;
+    int k = 1;
+    while (picture_width((k + 1) * display_lines, aspect) <= room_w &&
+           (k + 1) * display_lines <= room_h)
+        ++k;
+    return k;
+}
+
+Size window_size(int scale, bool aspect) {
+    const int h = std::max(scale, 1) * display_lines;
+    return {picture_width(h, aspect), h};
+}
+
+namespace {
+
+// One output column (or line) of a sharp scale: two source pixels and the
+// weight of the second.
+struct Tap {
+    int first;
+    int second;
+    double weight;
+};
+
+// The widened image has size * factor pixels, each source pixel repeated;
+// it is sampled with linear interpolation at the centres of the output
+// pixels, as a graphics card filters a texture.
+std::vector<Tap> taps(int size, int out_size) {
+    const int factor = std::max(1, (out_size + size - 1) / size);
+    const int wide = size * factor;
+    std::vector<Tap> result(size_t(std::max(out_size, 0)));
+    for (int i = 0; i < out_size; ++i) {
+        double u = (i + 0.5) * double(wide) / double(out_size) - 0.5;
+        u = std::clamp(u, 0.0, double(wide - 1));
+        const int c0 = int(std::floor(u));
+        const int c1 = std::min(c0 + 1, wide - 1);
+        const int s0 = c0 / factor;
+        const int s1 = c1 / factor;
+        result[size_t(i)] = s0 == s1 ? Tap{s0, s0, 0.0} : Tap{s0, s1, u - c0};
+    }
+    return result;
+}
+
+}  // namespace
+
+pc::Image sharp_scale(const pc::Image& image, int width, int height) {
+    pc::Image out;
+    if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) return out;
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(size_t(width) * size_t(height) * 3);
+    const std::vector<Tap> across = taps(image.width, width);
+    const std::vector<Tap> down = taps(image.height, height);
+    auto at = [&](int x, int y, int channel) {
+        return double(
+            image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3 + size_t(channel)]);
+    };
+    uint8_t* p = out.rgb.data();
+    for (const Tap& row : down) {
+        for (const Tap& column : across) {
+            for (int channel = 0; channel < 3; ++channel) {
+                const double top = at(column.first, row.first, channel) * (1 - column.weight) +
+                                   at(column.second, row.first, channel) * column.weight;
+                const double bottom = at(column.first, row.second, channel) * (1 - column.weight) +
+                                      at(column.second, row.second, channel) * column.weight;
+                *p++ = uint8_t(std::lround(top * (1 - row.weight) + bottom * row.weight));
+            }
+        }
+    }
+    return out;
+}
+
+pc::Image share_image(const pc::Image& image) {
+    return sharp_scale(image, share_size.w, share_size.h);
+}
+
+}  // namespace sdl

@@ -1,0 +1,57 @@
+// Where the display goes in the window, and the shared screenshot.
+//
+// The display fills a 4:3 screen whatever its mode (a 320 x 200 pixel is
+// 5:6), or a 16:10 one without aspect correction (square 320 x 200 pixels).
+// Its height is a whole multiple of its 200 lines, the largest that fits,
+// centred with black bars round it: every line is repeated the same number
+// of times, and across, the image is first widened by a whole factor and
+// then blended down to its width, so that only a pixel's boundary column
+// mixes two colours ("sharp" scaling). A window too small for one multiple
+// gets the largest picture of that shape that fits.
+#pragma once
+
+#include "platform/pc/display.h"
+
+namespace sdl {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct Placement {
+    Rect picture;        // in window pixels
+    int prescale_x = 1;  // the whole factors the image is first widened by
+    int prescale_y = 1;
+    bool operator==(const Placement&) const = default;
+};
+
+constexpr int display_lines = 200;
+
+// The picture's width for a height, 4:3 or 16:10.
+int picture_width(int height, bool aspect);
+
+Placement place_picture(int window_w, int window_h, int image_w, int image_h, bool aspect);
+
+// The window's start size: scale times the display's lines, or with scale 0
+// the largest multiple that fits in the usable desktop area given.
+struct Size {
+    int w = 0;
+    int h = 0;
+    bool operator==(const Size&) const = default;
+};
+int fitting_scale(int usable_w, int usable_h, bool aspect);
+Size window_size(int scale, bool aspect);
+
+// The image scaled as the window scales it, to any size.
+pc::Image sharp_scale(const pc::Image& image, int width, int height);
+
+// A screenshot as people share one: 4:3, 1600 x 1200 (each pixel of the
+// 320 x 200 modes exactly 5 x 6).
+constexpr Size share_size = {1600, 1200};
+pc::Image share_image(const pc::Image& image);
+
+}  // namespace sdl

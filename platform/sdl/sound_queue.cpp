@@ -1,0 +1,77 @@
+#include "platform/sdl/sound_queue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace sdl {
+
+SoundQueue::SoundQueue(SoundQueueLimits limits) : limits_(limits) {}
+
+void SoundQueue::push(std::span<const int16_t> samples) {
+    samples_.insert(samples_.end(), samples.begin(), samples.end());
+    if (samples_.size() > limits_.soft_max_samples) {
+        const size_t excess = samples_.size() - limits_.start_samples;
+        if (cut_silence(excess)) return;
+    }
+    if (samples_.size() > limits_.hard_max_samples) {
+        const size_t excess = samples_.size() - limits_.start_samples;
+        samples_.erase(samples_.begin(), samples_.begin() + std::ptrdiff_t(excess));
+        dropped += excess;
+        join_pending_ = true;
+    }
+}
+
+// Silence cut out of the middle leaves nothing to hear: the samples around
+// it are silent too.
+bool SoundQueue::cut_silence(size_t count) {
+    size_t run = 0;
+    for (size_t i = 0; i < samples_.size(); ++i) {
+        if (std::abs(int(samples_[i])) > limits_.silence_level) {
+            run = 0;
+            continue;
+        }
+        if (++run == count) {
+            const auto end = samples_.begin() + std::ptrdiff_t(i + 1);
+            samples_.erase(end - std::ptrdiff_t(count), end);
+            silence_cut += count;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SoundQueue::join() {
+    offset_ = last_ - double(samples_.front());
+    offset_step_ = offset_ / double(std::max<size_t>(limits_.ramp_samples, 1));
+    join_pending_ = false;
+}
+
+void SoundQueue::pull(std::span<int16_t> out) {
+    const double ramp = double(std::max<size_t>(limits_.ramp_samples, 1));
+    for (int16_t& sample : out) {
+        if (!playing_ && samples_.size() >= limits_.start_samples) {
+            playing_ = true;
+            join_pending_ = true;
+        }
+        if (playing_ && samples_.empty()) {
+            playing_ = false;
+            ++underruns;
+            fade_step_ = last_ / ramp;
+        }
+        double value;
+        if (playing_) {
+            if (join_pending_) join();
+            value = double(samples_.front()) + offset_;
+            samples_.pop_front();
+            offset_ = std::abs(offset_) > std::abs(offset_step_) ? offset_ - offset_step_ : 0;
+        } else {
+            // Dry: the last sample fades out to silence.
+            value = std::abs(last_) > std::abs(fade_step_) ? last_ - fade_step_ : 0;
+        }
+        last_ = std::clamp(value, -32768.0, 32767.0);
+        sample = int16_t(std::lround(last_));
+    }
+}
+
+}  // namespace sdl

@@ -1,0 +1,219 @@
+#include "platform/sdl/window.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/pc/display.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/keys.h"
+#include "platform/sdl/pacer.h"
+#include "platform/sdl/video.h"
+
+namespace sdl {
+namespace {
+
+// The BIOS keeps 15 keys typed ahead; it refuses more.
+constexpr size_t typeahead_keys = 15;
+// The longest sleep at once, so that the window stays responsive.
+constexpr double longest_sleep_s = 0.25;
+
+class WindowFrontend final : public pc::Frontend {
+  public:
+    WindowFrontend(const WindowOptions& options, std::unique_ptr<Video> video,
+                   std::unique_ptr<AudioOutput> audio)
+        : options_(options),
+          video_(std::move(video)),
+          audio_(std::move(audio)),
+          pacer_(options.speed),
+          start_(SDL_GetPerformanceCounter()) {
+        if (const char* path = std::getenv("TINSEL_SDL_STATS")) stats_ = std::fopen(path, "w");
+        SDL_StartTextInput();
+    }
+
+    ~WindowFrontend() override {
+        if (stats_) {
+            write_stats(last_demo_s_);
+            std::fclose(stats_);
+        }
+        audio_.reset();
+        video_.reset();
+        SDL_Quit();
+    }
+
+    void frame(pc::Machine& machine) override {
+        ++frames_;
+        const double demo_s = pc::seconds(machine.now());
+        last_demo_s_ = demo_s;
+        const double sleep_s = pacer_.ahead(demo_s, wall_s());
+        if (sleep_s > 0)
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>(std::min(sleep_s, longest_sleep_s)));
+        pump(machine);
+        if (audio_) audio_->update(machine);
+        show(machine);
+        if (stats_ && wall_s() >= next_stats_s_) {
+            write_stats(demo_s);
+            next_stats_s_ += 1;
+        }
+    }
+
+    pc::Key next_key(pc::Machine& machine) override {
+        struct Waiting {
+            bool& flag;
+            explicit Waiting(bool& f) : flag(f) { flag = true; }
+            ~Waiting() { flag = false; }
+        } waiting(waiting_);
+        while (keys_.empty()) machine.idle(pc::master_per_frame);
+        const pc::Key key = keys_.front();
+        keys_.pop_front();
+        return key;
+    }
+
+  private:
+    double wall_s() const {
+        return double(SDL_GetPerformanceCounter() - start_) / double(SDL_GetPerformanceFrequency());
+    }
+
+    void type(pc::Key key, pc::Machine& machine) {
+        if (key.type == pc::Key::Type::ctrl_break) {
+            keys_.clear();  // the system drops what was typed ahead
+            if (waiting_)
+                keys_.push_back(key);
+            else
+                machine.press_break();
+            return;
+        }
+        if (keys_.size() < typeahead_keys) keys_.push_back(key);
+    }
+
+    void pump(pc::Machine& machine) {
+        bool redraw = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    throw platform::ProgramExit{0};
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        redraw = true;
+                    break;
+                case SDL_TEXTINPUT: {
+                    std::vector<pc::Key> typed;
+                    keys_from_text(event.text.text, typed);
+                    for (const pc::Key& key : typed) type(key, machine);
+                    break;
+                }
+                case SDL_KEYDOWN:
+                    press(event.key, machine);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (redraw) video_->redraw();
+    }
+
+    void press(const SDL_KeyboardEvent& event, pc::Machine& machine) {
+        const SDL_Keycode key = event.keysym.sym;
+        const uint16_t modifiers = event.keysym.mod;
+        if (key == SDLK_RETURN && (modifiers & KMOD_ALT)) {
+            if (!event.repeat) video_->toggle_fullscreen();
+            return;
+        }
+        if (key == SDLK_F12) {
+            if (!event.repeat) screenshot(machine);
+            return;
+        }
+        if (const auto typed = key_from_press(key, modifiers)) type(*typed, machine);
+    }
+
+    // What decides the picture, but for the time: the registers and video memory.
+    void display_key(const pc::DisplayState& d, std::vector<uint8_t>& out) {
+        out.clear();
+        out.push_back(d.bios_mode);
+        out.push_back(d.mode_control);
+        out.push_back(d.colour_select);
+        out.insert(out.end(), d.crtc.begin(), d.crtc.end());
+        out.insert(out.end(), d.palette_regs.begin(), d.palette_regs.end());
+        out.push_back(uint8_t(d.palette_regs_active | d.blink << 1));
+        out.insert(out.end(), d.vram.begin(), d.vram.end());
+    }
+
+    void show(const pc::Machine& machine) {
+        const pc::DisplayState display = machine.display();
+        display_key(display, key_scratch_);
+        // Text modes blink with time: their picture is looked at every frame.
+        const bool text_mode = display.bios_mode <= 3;
+        if (!text_mode && key_scratch_ == shown_key_) return;
+        std::swap(shown_key_, key_scratch_);
+        pc::Image image = pc::render_display(display, machine.cursor_location(), machine.now());
+        if (image.width == shown_.width && image.rgb == shown_.rgb) return;
+        shown_ = std::move(image);
+        video_->show(shown_);
+    }
+
+    void screenshot(const pc::Machine& machine) {
+        const std::filesystem::path dir = machine.config().demo_dir;
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+        std::filesystem::path path = dir / (std::string("tinsel-") + stamp + ".png");
+        for (int n = 2; std::filesystem::exists(path); ++n)
+            path = dir / (std::string("tinsel-") + stamp + "-" + std::to_string(n) + ".png");
+        std::string error;
+        if (pc::write_png(path, share_image(pc::render_display(machine)), &error))
+            std::fprintf(stderr, "tinsel: screenshot saved to %s\n", path.c_str());
+        else
+            std::fprintf(stderr, "tinsel: no screenshot: %s\n", error.c_str());
+    }
+
+    void write_stats(double demo_s) {
+        const AudioOutput::Stats sound = audio_ ? audio_->stats() : AudioOutput::Stats{};
+        std::fprintf(stats_, "%.3f %.6f %llu %llu %llu %llu %llu %llu\n", wall_s(), demo_s,
+                     (unsigned long long)frames_, (unsigned long long)video_->presented,
+                     (unsigned long long)pacer_.restarts, (unsigned long long)sound.underruns,
+                     (unsigned long long)sound.silence_cut, (unsigned long long)sound.dropped);
+        std::fflush(stats_);
+    }
+
+    WindowOptions options_;
+    std::unique_ptr<Video> video_;
+    std::unique_ptr<AudioOutput> audio_;
+    Pacer pacer_;
+    Uint64 start_;
+    std::deque<pc::Key> keys_;
+    bool waiting_ = false;
+    std::vector<uint8_t> shown_key_, key_scratch_;
+    pc::Image shown_;
+    FILE* stats_ = nullptr;
+    double next_stats_s_ = 1;
+    double last_demo_s_ = 0;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<pc::Frontend> make_window_frontend(const WindowOptions& options,
+                                                   std::string& error) {
+    std::unique_ptr<Video> video =
+        Video::open({options.scale, options.fullscreen, options.aspect}, error);
+    if (!video) {
+        SDL_Quit();
+        return nullptr;
+    }
+    std::string why;
+    std::unique_ptr<AudioOutput> audio = AudioOutput::open(options.speed, why);
+    if (!audio) std::fprintf(stderr, "tinsel: no sound: %s\n", why.c_str());
+    return std::make_unique<WindowFrontend>(options, std::move(video), std::move(audio));
+}
+
+}  // namespace sdl

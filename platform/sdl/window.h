@@ -1,0 +1,36 @@
+// The window front end: the demonstration in a window, with its sound, in
+// real time.
+//
+// The window is titled "Tinsel" and resizable; the display keeps its 4:3
+// shape (or 16:10 with aspect off) with sharp scaling, letterboxed.
+// Alt+Enter switches full screen; F12 saves a 1600 x 1200 PNG screenshot in
+// the demo directory ("tinsel-YYYYMMDD-HHMMSS.png") and says where on
+// standard error. Keys reach the program as DOS reads them (keys.h);
+// Ctrl+Pause and Ctrl+C are Ctrl-Break; closing the window ends the run with
+// status 0. The demo clock is kept in step with the wall clock, speed times
+// faster, by sleeping; a frame is drawn whenever the picture changed.
+//
+// With TINSEL_SDL_STATS=FILE in the environment the front end writes, each
+// second, a line "<wall s> <demo s> <frames> <presented> <pacing restarts>
+// <audio underruns> <silence cut> <samples dropped>", for the benchmarks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/pc/machine.h"
+
+namespace sdl {
+
+struct WindowOptions {
+    int scale = 0;  // lines x 200 at the start; 0: the largest that fits
+    bool fullscreen = false;
+    bool aspect = true;
+    double speed = 1.0;
+};
+
+// The window front end, or null with a one-line reason when no window can be opened.
+std::unique_ptr<pc::Frontend> make_window_frontend(const WindowOptions& options,
+                                                   std::string& error);
+
+}  // namespace sdl
