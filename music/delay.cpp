@@ -35,8 +35,9 @@ void speaker_pulses(uint16_t a, uint16_t b, uint16_t c) {
     platform::sti();
 }
 
-// 90 pulses of 92 writes each, the duty falling from 91/92 to 2/92: on the
-// standard PC (5.2 us a write) about 2.09 kHz for 43 ms.
+// 90 pulses of 92 writes each, the duty falling from 91/92 to 2/92. On the
+// standard PC (5.2 us a port access) a pulse every 487 us: 2,053 Hz for
+// 43.8 ms; on the jr 1,569 Hz for 57.4 ms; on the at 3,755 Hz for 24.0 ms.
 void beep() {
     for (uint16_t i = 0; i < 90; ++i) speaker_pulses(uint16_t(90 - i), i, 0);
 }
