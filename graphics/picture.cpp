@@ -183,10 +183,13 @@ Picture capture_picture(uint16_t x, uint16_t y) {
     // block is zeroed already). A shifted row also takes its last byte's
     // padding bits from the byte right after the row's source bytes, which
     // at the right edge is the byte just past the row, as on the machine.
-    auto source = [&](uint32_t row_offset, uint32_t i, uint32_t limit) -> uint8_t {
-        const uint32_t col = column + i;
-        const uint32_t offset = row_offset + col;
-        return col < limit && offset < screen.size() ? screen[offset] : 0;
+    // readable: how many bytes from the rectangle's first byte column the
+    // row lets one read, below a column limit.
+    auto readable = [&](uint32_t row_offset, uint32_t limit) -> uint32_t {
+        const uint32_t in_buffer =
+            row_offset < screen.size() ? uint32_t(screen.size()) - row_offset : 0;
+        const uint32_t end = std::min(limit, in_buffer);
+        return end > column ? end - column : 0;
     };
     uint8_t* out = &data_area[picture.data()];
     uint32_t stored = 0;
@@ -195,14 +198,23 @@ Picture capture_picture(uint16_t x, uint16_t y) {
         const uint32_t count = std::min<uint32_t>(stride, available - start);
         stored += count;
         if (!row) continue;
+        const uint32_t inside = readable(*row, row_bytes);
+        const uint32_t ahead = readable(*row, row_bytes + 1);  // inside, or one more
+        if (ahead == 0) continue;
+        const uint8_t* source = screen.data() + *row + column;
+        uint8_t* target = out + start;
         if (k == 0) {
-            for (uint32_t i = 0; i < count; ++i) out[start + i] = source(*row, i, row_bytes);
-        } else {
-            for (uint32_t i = 0; i < count; ++i) {
-                out[start + i] =
-                    static_cast<uint8_t>(source(*row, i, row_bytes) << k |
-                                         source(*row, i + 1, row_bytes + 1) >> (8 - k));
-            }
+            std::memcpy(target, source, std::min(count, inside));
+            continue;
+        }
+        const uint32_t both = std::min(count, ahead > 0 ? ahead - 1 : 0);
+        for (uint32_t i = 0; i < both; ++i) {
+            target[i] = static_cast<uint8_t>(source[i] << k | source[i + 1] >> (8 - k));
+        }
+        for (uint32_t i = both; i < count; ++i) {
+            const uint8_t here = i < inside ? source[i] : 0;
+            const uint8_t next = i + 1 < ahead ? source[i + 1] : 0;
+            target[i] = static_cast<uint8_t>(here << k | next >> (8 - k));
         }
     }
     platform::spend(k == 0 ? platform::Work::copy_byte : platform::Work::shift_byte, stored);
