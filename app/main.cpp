@@ -113,7 +113,7 @@ int run(const app::HostOptions& options) {
         std::string error;
         window = sdl::make_window_frontend(window_options, error);
         if (!window) {
-            error_line("no window (" + error + "); --headless runs without one");
+            error_line("no window: " + error + "; --headless runs without one");
             return environment_status;
         }
 #else
