@@ -75,8 +75,10 @@ TEST_P(BpicTest, PlaysItsScript) {
     want.push_back("dissolve 116 16 196x160 " + std::to_string(pick(15, 8)));
     want.insert(want.end(), {"load snow", "reveal snow 0 137 32", "release snow"});
 
+    const size_t mark = machine_.ports().size();
     scenes::scene_bpic();
     EXPECT_EQ(script_.texts(), want);
+    EXPECT_EQ(retrace_waits(mark), 3 + 2) << "the board's columns and the two edge steps";
     expect_delays_spent();
 }
 

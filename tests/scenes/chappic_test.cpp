@@ -69,8 +69,10 @@ TEST_P(ChappicTest, PlaysItsScript) {
     want.push_back("long_wait " + std::to_string(pick(7, 3)));
     want.push_back("dissolve 0 31 300x140 " + std::to_string(pick(15, 8)));
 
+    const size_t mark = machine_.ports().size();
     scenes::scene_chappic();
     EXPECT_EQ(script_.texts(), want);
+    EXPECT_EQ(retrace_waits(mark), 3 + 2 + 6) << "one a ribbon column";
     expect_delays_spent();
 }
 

@@ -96,8 +96,10 @@ TEST_P(DollpicTest, PlaysItsScript) {
                                  "release " + name, delay(30000, 10000)});
     }
 
+    const size_t mark = machine_.ports().size();
     scenes::scene_dollpic();
     EXPECT_EQ(script_.texts(), want);
+    EXPECT_EQ(retrace_waits(mark), 3 + 2) << "only the scroll-ins of sur0a and sur0b wait";
     EXPECT_EQ(scenes::doll_step, 2 + 33 + 20 + 3 + 22 + 2);
     expect_delays_spent();
 }

@@ -304,6 +304,17 @@ class SceneTest : public ::testing::TestWithParam<bool> {
         }
     }
 
+    // Waits for the vertical retrace since the port access numbered `from`:
+    // each ends with the one read of the status port that finds bit 3 set.
+    int retrace_waits(size_t from = 0) {
+        int waits = 0;
+        const auto& ports = machine_.ports();
+        for (size_t i = from; i < ports.size(); ++i) {
+            waits += !ports[i].write && ports[i].port == 0x3DA && (ports[i].value & 0x08) != 0;
+        }
+        return waits;
+    }
+
     tinsel_test::TestMachine machine_;
     Script script_;
 };

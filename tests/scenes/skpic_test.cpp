@@ -88,7 +88,9 @@ class SkpicTest : public SceneTest {
 };
 
 TEST_P(SkpicTest, PlaysItsScript) {
+    const size_t mark = machine_.ports().size();
     scenes::scene_skpic();
+    EXPECT_EQ(retrace_waits(mark), 3) << "one a column of chap0";
     const std::vector<std::string> steps = script_.texts();
     EXPECT_EQ(steps, script(xs, ys));
     EXPECT_NE(script_.find("show skr240 316 93"), -1);

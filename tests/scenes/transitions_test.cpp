@@ -157,7 +157,14 @@ TEST_F(TransitionTest, ScrollInMovesTheScreenLeftOneByteColumnPerStep) {
     control::set_word_at(uint16_t(picture.addr + 8), 5);   // y offset
     const uint16_t heap_break = control::heap.heap_break;
 
+    const size_t mark = machine_.ports().size();
     scenes::scroll_in(picture, 10);
+    int retrace_waits = 0;  // each ends with the one status read that finds bit 3 set
+    for (size_t i = mark; i < machine_.ports().size(); ++i) {
+        const tinsel_test::PortAccess& a = machine_.ports()[i];
+        retrace_waits += !a.write && a.port == 0x3DA && (a.value & 0x08) != 0;
+    }
+    EXPECT_EQ(retrace_waits, 36) << "one wait a step";
 
     for (uint16_t y = 0; y < 200; ++y) {
         for (uint16_t c = 0; c < 80; ++c) {
