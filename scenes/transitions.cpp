@@ -13,8 +13,7 @@ namespace scenes {
 using control::data_area;
 using graphics::Picture;
 
-uint16_t dissolve_phases(uint16_t cells, uint16_t phases) {
-    const uint16_t phase_of = control::alloc(cells);
+void deal_dissolve_phases(uint16_t phase_of, uint16_t cells, uint16_t phases) {
     uint16_t phase = 0;
     for (uint16_t i = 0; i < cells; ++i) {
         data_area[static_cast<uint16_t>(phase_of + i)] = static_cast<uint8_t>(phase);
@@ -27,14 +26,14 @@ uint16_t dissolve_phases(uint16_t cells, uint16_t phases) {
         std::swap(data_area[static_cast<uint16_t>(phase_of + i)],
                   data_area[static_cast<uint16_t>(phase_of + r)]);
     }
-    return phase_of;
 }
 
 void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
     const uint16_t cols = static_cast<uint16_t>(static_cast<uint16_t>(width + 3) / 4);
     const uint16_t cells = static_cast<uint16_t>(cols * height);
-    const uint16_t phase_of = dissolve_phases(cells, phases);
+    const uint16_t phase_of = control::alloc(cells);  // one byte per cell: its phase
     const Picture cell = graphics::new_picture(graphics::gs.draw_colour, 4, 1);
+    deal_dissolve_phases(phase_of, cells, phases);
 
     const uint16_t x0 = graphics::gs.position_x;
     const uint16_t y0 = graphics::gs.position_y;

@@ -17,9 +17,9 @@ inline uint16_t reveal_order = 0;  // data-area address of the order array, 0 wh
 // draw_colour, in 4 x 1 cells scattered over the phases. Leaves the position
 // at the last cell painted.
 void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases);
-// The dissolve's work buffer: `cells` bytes from alloc, byte i the phase in
-// which cell i is painted, shuffled by the generator. The caller releases it.
-uint16_t dissolve_phases(uint16_t cells, uint16_t phases);
+// Fills the dissolve's work buffer (`cells` bytes at `buffer`): byte i the
+// phase in which cell i is painted, dealt in turn, then shuffled.
+void deal_dissolve_phases(uint16_t buffer, uint16_t cells, uint16_t phases);
 // Moves the whole screen left 4 pixels per column of the picture while the
 // picture enters at the right edge, its bottom row at y = row.
 void scroll_in(graphics::Picture picture, uint16_t row);

@@ -80,7 +80,8 @@ TEST_F(TransitionTest, DissolvePaintsEveryCellOfTheRectangleOnce) {
 }
 
 TEST_F(TransitionTest, DissolvePhasesAreDealtInTurnThenShuffled) {
-    const uint16_t buffer = scenes::dissolve_phases(10500, 8);
+    const uint16_t buffer = control::alloc(10500);
+    scenes::deal_dissolve_phases(buffer, 10500, 8);
     std::array<int, 8> per_phase{};
     for (uint16_t i = 0; i < 10500; ++i) ++per_phase.at(control::data_area[uint16_t(buffer + i)]);
     EXPECT_EQ(per_phase, (std::array<int, 8>{1313, 1313, 1313, 1313, 1312, 1312, 1312, 1312}));
@@ -91,7 +92,8 @@ TEST_F(TransitionTest, DissolvePhasesAreDealtInTurnThenShuffled) {
     // three, not only from itself onwards.
     scenes::rand_lo = 123;
     scenes::rand_hi = 4560;
-    const uint16_t three = scenes::dissolve_phases(3, 3);
+    const uint16_t three = control::alloc(3);
+    scenes::deal_dissolve_phases(three, 3, 3);
     EXPECT_EQ(control::data_area[three], 1);
     EXPECT_EQ(control::data_area[three + 1], 0);
     EXPECT_EQ(control::data_area[three + 2], 2);
@@ -113,7 +115,9 @@ TEST_F(TransitionTest, DissolveWithOnePhasePaintsInIndexOrder) {
 
     // The shuffle comes first; halfway through the painting is after it.
     const uint64_t shuffle_start = machine_.machine().now();
-    control::release(scenes::dissolve_phases(cols * rows, 1));
+    const uint16_t buffer = control::alloc(cols * rows);
+    scenes::deal_dissolve_phases(buffer, cols * rows, 1);
+    control::release(buffer);
     const uint64_t shuffle = machine_.machine().now() - shuffle_start;
     ASSERT_LT(shuffle, duration);
 
