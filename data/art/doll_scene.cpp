@@ -19,10 +19,10 @@ void doll(Canvas& c, int x, int y, int phase) {
     static constexpr int swing[4] = {0, 3, 0, -3};
     int s = swing[phase & 3];
     int hip = y + 12, cx = x + 12;
-    line(c, {cx - 2.0, hip + 0.0}, {cx - 2.0 - s, y + 1.0}, white, 2);  // legs
-    line(c, {cx + 2.0, hip + 0.0}, {cx + 2.0 + s, y + 1.0}, white, 2);
-    fill_rect(c, cx - 4 - s, y, 4, 2, black);
-    fill_rect(c, cx + 1 + s, y, 4, 2, black);
+    line(c, {cx - 2.0, hip + 0.0}, {cx - 2.0 - s, y + 1.0}, black, 2);  // legs in black stockings
+    line(c, {cx + 2.0, hip + 0.0}, {cx + 2.0 + s, y + 1.0}, black, 2);
+    fill_rect(c, cx - 4 - s, y, 4, 2, red);  // red shoes
+    fill_rect(c, cx + 1 + s, y, 4, 2, red);
     std::vector<Pt> dress = {{cx - 9.0, hip + 0.0},
                              {cx + 9.0, hip + 0.0},
                              {cx + 4.0, hip + 16.0},

@@ -51,10 +51,12 @@ void soldier(Canvas& c, int x, int y, bool step) {
     fill_rect(c, x + 0, y + 16, 2, 11, red);
     fill_rect(c, x + 16, step ? y + 24 : y + 16, 2, 11, red);  // an arm raised in salute
     int l = step ? 2 : 0;
-    fill_rect(c, x + 4, y + 2 + l, 4, 12 - l, white);
-    fill_rect(c, x + 10, y + 2, 4, 12, white);
-    fill_rect(c, x + 3, y + l, 6, 2, black);
-    fill_rect(c, x + 9, y, 6, 2, black);
+    fill_rect(c, x + 4, y + 2 + l, 4, 12 - l, black);  // trousers with a white stripe
+    fill_rect(c, x + 10, y + 2, 4, 12, black);
+    fill_rect(c, x + 5, y + 3 + l, 1, 10 - l, white);
+    fill_rect(c, x + 12, y + 3, 1, 10, white);
+    fill_rect(c, x + 3, y + l, 6, 2, red);  // boots
+    fill_rect(c, x + 9, y, 6, 2, red);
     frame_rect(c, x + 2, y + 14, 14, 14, black);
 }
 
@@ -170,16 +172,19 @@ void tree_scene(Output& out, Screen& s) {
     out.story.emplace_back("presents", s.c);
 
     // Three big presents slide in; the ground under them is snow up to y 48.
-    auto big = [](int width, int height, int ground, uint8_t box, uint8_t ribbon, int gh) {
+    // The last one is tall and reaches the right edge: its edge stays in
+    // view beside the wall that dissolves in, and the toy shop of the next
+    // scene pushes that edge ahead of it.
+    auto big = [](int width, int height, int ground, uint8_t box, uint8_t ribbon, int gh, int right) {
         Canvas c(width, height, black);
         fill_rect(c, 0, 0, width, ground, white);
         c.set(width / 3, height - 6, white), c.set(width - 9, height - 14, cyan);
-        present(c, 3, ground, width - 6, gh, box, ribbon);
+        present(c, 3, ground, width - 3 - right, gh, box, ribbon);
         return c;
     };
-    out.chappic.add("rib1", big(48, 64, 5, red, white, 44));
-    out.chappic.add("rib2", big(36, 84, 0, white, red, 66));
-    out.chappic.add("rib3", big(44, 52, 0, cyan, red, 36));
+    out.chappic.add("rib1", big(48, 64, 5, red, white, 44, 3));
+    out.chappic.add("rib2", big(36, 84, 0, white, red, 66, 3));
+    out.chappic.add("rib3", big(44, 112, 0, cyan, red, 100, 0));
     s.scroll_in(out.chappic.get("rib1"), 44);
     s.scroll_in(out.chappic.get("rib2"), 49);
     s.scroll_in(out.chappic.get("rib3"), 49);
