@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <string_view>
 
 namespace pc {
 namespace {
@@ -220,16 +221,17 @@ bool write_wav(const std::filesystem::path& path, std::span<const int16_t> sampl
     const uint32_t data_bytes = uint32_t(samples.size() * 2);
     std::vector<uint8_t> bytes;
     bytes.reserve(44 + data_bytes);
-    const auto text = [&](const char* s) { bytes.insert(bytes.end(), s, s + 4); };
     const auto u16 = [&](uint32_t v) {
         bytes.push_back(uint8_t(v));
         bytes.push_back(uint8_t(v >> 8));
     };
     const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const auto text = [&](std::string_view s) {
+        for (char c : s) bytes.push_back(uint8_t(c));
+    };
     text("RIFF");
     u32(36 + data_bytes);
-    text("WAVE");
-    text("fmt ");
+    text("WAVEfmt ");
     u32(16);
     u16(1);
     u16(1);
@@ -239,7 +241,7 @@ bool write_wav(const std::filesystem::path& path, std::span<const int16_t> sampl
     u16(16);
     text("data");
     u32(data_bytes);
-    for (int16_t s : samples) u16(uint16_t(s));
+    for (int16_t sample : samples) u16(uint16_t(sample));
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(file);
 }

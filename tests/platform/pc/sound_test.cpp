@@ -1,0 +1,191 @@
+#include "platform/pc/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/music/audio_analysis.h"
+
+namespace {
+
+using pc::SpeakerEvent;
+
+constexpr double pit_hz = 1193182.0;
+constexpr int rate = pc::sound_rate_hz;
+
+uint64_t at_ms(double ms) {
+    return pc::master_ticks(ms / 1000);
+}
+
+// Power-on: speaker off, timer 2 in mode 3.
+std::vector<SpeakerEvent> power_on() {
+    return {{0, 0x00, 0x0533, 3}};
+}
+
+std::vector<int16_t> render(const std::vector<SpeakerEvent>& events, double until_ms) {
+    pc::SpeakerRenderer renderer;
+    std::vector<int16_t> out;
+    renderer.render(events, at_ms(until_ms), out);
+    return out;
+}
+
+std::span<const int16_t> window(const std::vector<int16_t>& s, double from_ms, double to_ms) {
+    const size_t a = size_t(from_ms * rate / 1000), b = size_t(to_ms * rate / 1000);
+    return std::span<const int16_t>(s).subspan(a, b - a);
+}
+
+int peak(std::span<const int16_t> s) {
+    int p = 0;
+    for (int16_t v : s) p = std::max(p, std::abs(int(v)));
+    return p;
+}
+
+TEST(SpeakerRenderer, ToneHasTheTimersPitch) {
+    for (uint16_t divisor : {uint16_t(9661), uint16_t(2712), uint16_t(1076), uint16_t(718)}) {
+        auto events = power_on();
+        events.push_back({at_ms(10), 0x03, divisor, 3});
+        const auto s = render(events, 400);
+        const double want = pit_hz / divisor;
+        EXPECT_NEAR(audio_test::pitch_hz(window(s, 100, 300), rate, 80, 3000), want, want * 0.001)
+            << "divisor " << divisor;
+        EXPECT_GT(peak(window(s, 100, 300)), 4000);
+        EXPECT_LT(peak(s), 32000);
+    }
+}
+
+// Everything but the harmonics of the tone (and their few bins of window
+// leakage) is aliasing: it must stay 60 dB down, also for the highest tones
+// the tune makes (its highest note's octave step).
+TEST(SpeakerRenderer, HighTonesDoNotAlias) {
+    for (uint16_t divisor : {uint16_t(718), uint16_t(538), uint16_t(359)}) {
+        auto events = power_on();
+        events.push_back({0, 0x03, divisor, 3});
+        const auto s = render(events, 1000);
+        const auto power = audio_test::power_spectrum(window(s, 200, 900));
+        const double bin_hz = double(rate) / double(2 * power.size());
+        const double f0 = pit_hz / divisor;
+        double total = 0, stray = 0;
+        for (size_t b = 8; b < power.size(); ++b) {
+            const double f = double(b) * bin_hz;
+            const double k = std::round(f / f0);
+            const bool harmonic = k >= 1 && std::abs(f - k * f0) <= 6 * bin_hz;
+            total += power[b];
+            if (!harmonic) stray += power[b];
+        }
+        EXPECT_LT(10 * std::log10(stray / total), -60) << "divisor " << divisor;
+    }
+}
+
+TEST(SpeakerRenderer, SilentWhenNothingChanges) {
+    struct Case {
+        const char* name;
+        std::vector<SpeakerEvent> changes;
+        double quiet_from_ms;
+    };
+    const std::vector<Case> cases = {
+        {"never switched on", {}, 0},
+        // Speaker data high with the gate closed: a push of the cone, then rest.
+        {"held high", {{at_ms(5), 0x02, 0x0533, 3}}, 60},
+        {"a tone switched off", {{at_ms(5), 0x03, 2712, 3}, {at_ms(30), 0x00, 2712, 3}}, 90},
+        // Gate open, speaker data low: the timer runs but the speaker is cut off.
+        {"gate only", {{at_ms(5), 0x01, 2712, 3}}, 0},
+        // Far above hearing: only its mean is left, a step like "held high".
+        {"ultrasonic", {{at_ms(5), 0x03, 12, 3}}, 60},
+        {"divisor 1", {{at_ms(5), 0x03, 1, 3}}, 60},
+    };
+    for (const Case& c : cases) {
+        auto events = power_on();
+        events.insert(events.end(), c.changes.begin(), c.changes.end());
+        const auto s = render(events, 300);
+        EXPECT_EQ(peak(window(s, c.quiet_from_ms, 300)), 0) << c.name;
+    }
+}
+
+TEST(SpeakerRenderer, DirectTogglingIsATone) {
+    // The data bit switched every 250 us with the gate closed: 2 kHz.
+    auto events = power_on();
+    for (int i = 0; i < 400; ++i) {
+        events.push_back({at_ms(10 + 0.25 * i), uint8_t(i % 2 ? 0x00 : 0x02), 0x0533, 3});
+    }
+    const auto s = render(events, 150);
+    EXPECT_NEAR(audio_test::pitch_hz(window(s, 20, 100), rate, 200, 5000), 2000, 2);
+    EXPECT_EQ(peak(window(s, 130, 150)), 0);
+}
+
+TEST(SpeakerRenderer, PiecewiseRenderingIsTheSameAsOneCall) {
+    auto events = power_on();
+    uint64_t t = at_ms(3);
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 300; ++i) {
+        t += 2000 + next() % 200000;
+        const uint8_t port = uint8_t(next() % 4);
+        const uint16_t divisor = uint16_t(500 + next() % 9000);
+        events.push_back({t, port, divisor, 3});
+    }
+    const uint64_t end = t + at_ms(20);
+    std::vector<int16_t> whole;
+    pc::SpeakerRenderer(rate).render(events, end, whole);
+    EXPECT_EQ(whole.size(), size_t((unsigned __int128)end * rate / pc::master_hz + 1));
+
+    // As a front end calls it: up to now, with events arriving as time passes,
+    // and now sometimes exactly at an event.
+    pc::SpeakerRenderer renderer(rate);
+    std::vector<int16_t> pieces;
+    std::vector<SpeakerEvent> known;
+    size_t e = 0;
+    for (uint64_t now = 0; now < end;) {
+        now = std::min(end, now + (next() % 3 == 0 && e < events.size() ? events[e].time - now
+                                                                        : 1 + next() % 400000));
+        while (e < events.size() && events[e].time <= now) known.push_back(events[e++]);
+        renderer.render(known, now, pieces);
+    }
+    ASSERT_EQ(pieces.size(), whole.size());
+    EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(), whole.begin()));
+}
+
+TEST(SpeakerRenderer, NewDivisorTakesOverAtTheNextHalfCycle) {
+    // A tone of divisor 2712 rewritten with 1356 halfway through: the pitch
+    // doubles from then on, without a gap.
+    auto events = power_on();
+    events.push_back({at_ms(10), 0x03, 2712, 3});
+    events.push_back({at_ms(200), 0x03, 1356, 3});
+    const auto s = render(events, 400);
+    EXPECT_NEAR(audio_test::pitch_hz(window(s, 50, 190), rate, 100, 2000), pit_hz / 2712, 0.5);
+    EXPECT_NEAR(audio_test::pitch_hz(window(s, 210, 390), rate, 100, 2000), pit_hz / 1356, 1);
+    EXPECT_GT(peak(window(s, 195, 205)), 4000);
+}
+
+TEST(WriteWav, HeaderAndSamples) {
+    const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
+    const auto path = std::filesystem::temp_directory_path() / "tinsel_sound_test.wav";
+    ASSERT_TRUE(pc::write_wav(path, samples, 48000));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(path);
+    ASSERT_EQ(b.size(), 44 + 2 * samples.size());
+    const auto u32 = [&](size_t i) {
+        return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | b[i + 3] << 24;
+    };
+    const auto u16 = [&](size_t i) { return b[i] | b[i + 1] << 8; };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), 36u + 12);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u16(20), 1);  // PCM
+    EXPECT_EQ(u16(22), 1);  // mono
+    EXPECT_EQ(u32(24), 48000u);
+    EXPECT_EQ(u32(28), 96000u);
+    EXPECT_EQ(u16(32), 2);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(u32(40), 12u);
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(int16_t(u16(44 + 2 * i)), samples[i]);
+    EXPECT_FALSE(pc::write_wav("/nonexistent-dir/x.wav", samples, 48000));
+}
+
+}  // namespace
