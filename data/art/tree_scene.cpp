@@ -175,7 +175,8 @@ void tree_scene(Output& out, Screen& s) {
     // The last one is tall and reaches the right edge: its edge stays in
     // view beside the wall that dissolves in, and the toy shop of the next
     // scene pushes that edge ahead of it.
-    auto big = [](int width, int height, int ground, uint8_t box, uint8_t ribbon, int gh, int right) {
+    auto big = [](int width, int height, int ground, uint8_t box, uint8_t ribbon, int gh,
+                  int right) {
         Canvas c(width, height, black);
         fill_rect(c, 0, 0, width, ground, white);
         c.set(width / 3, height - 6, white), c.set(width - 9, height - 14, cyan);

@@ -1,7 +1,6 @@
-// artgen OUT_DIR [--libraries]: draws the default data into OUT_DIR:
+// artgen OUT_DIR: draws the default data into OUT_DIR:
 //   <library>/<name>.png   every picture, palette-5 colours
 //   <library>.manifest     the packer's manifest for it
-//   <library>.pl           (with --libraries) the library, packed by artgen itself
 //   xccc.dat, yccc.dat     the skater's path
 //   story/<moment>.png     whole screens at the key moments of each scene
 #include <cstdio>
@@ -17,12 +16,11 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: artgen OUT_DIR [--libraries]\n");
+        std::fprintf(stderr, "usage: artgen OUT_DIR\n");
         return 2;
     }
     try {
         fs::path dir = fs::absolute(argv[1]);
-        bool libraries = argc > 2 && std::string(argv[2]) == "--libraries";
         art::Output out;
         art::Screen screen;
         art::title_pictures(out);
@@ -40,8 +38,6 @@ int main(int argc, char** argv) {
                 artgen::write_png(png, pic);
                 manifest << name << ' ' << lib->name << '/' << name << ".png\n";
             }
-            if (libraries)
-                artgen::write_file(dir / (lib->name + ".pl"), artgen::library_bytes(*lib));
         }
         artgen::write_file(dir / "xccc.dat", out.xccc);
         artgen::write_file(dir / "yccc.dat", out.yccc);
