@@ -265,7 +265,9 @@ int note_number(std::string_view name) {
 
 Result compile(std::string_view text) {
     Result result;
-    const int last_line = int(std::count(text.begin(), text.end(), '\n')) + 1;
+    // Faults found at the end are reported at the last line.
+    const int newlines = int(std::count(text.begin(), text.end(), '\n'));
+    const int last_line = std::max(1, text.ends_with('\n') ? newlines : newlines + 1);
     try {
         result.melody = encode(parse(text), last_line);
         result.ok = true;
