@@ -4,8 +4,8 @@
 #         -DGOLDEN=<tests/golden/scenario> -DWORK=<scratch dir> -P run_scenario.cmake
 #
 # The case file (written by scenario() in CMakeLists.txt) sets NAME, ARGS,
-# STATUS, STDOUT, STDERR_HAS, OUTPUTS, EXISTS, SEED, SAME_TWICE, ENV and
-# NO_DIR. The run takes place in WORK/run with the demo directory
+# STATUS, STDOUT, STDERR_HAS, OUTPUTS, HASHED, EXISTS, SEED, SAME_TWICE, ENV
+# and NO_DIR. The run takes place in WORK/run with the demo directory
 # WORK/run/demo, so relative file names in ARGS land beside it; @RUN@ in
 # ARGS and ENV stands for the run's directory. With TINSEL_REFRESH_GOLDEN=1 in the environment the
 # run's stdout and outputs become the golden values instead of being checked.
@@ -94,6 +94,27 @@ foreach(file IN LISTS checked)
     same(${golden}/${file} ${run}/${file} why)
     if(why)
       fail("${file} differs from the golden one: ${why}")
+    endif()
+  endif()
+endforeach()
+
+# Big files are kept as their SHA-256 only.
+foreach(file IN LISTS HASHED)
+  if(NOT EXISTS ${run}/${file})
+    fail("${file} was not written")
+    continue()
+  endif()
+  file(SHA256 ${run}/${file} hash)
+  if(refresh)
+    get_filename_component(parent ${golden}/${file} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(WRITE ${golden}/${file}.sha256 "${hash}\n")
+  elseif(NOT EXISTS ${golden}/${file}.sha256)
+    fail("no golden ${file}.sha256: run tests/scenario/refresh-golden")
+  else()
+    file(STRINGS ${golden}/${file}.sha256 expected LIMIT_COUNT 1)
+    if(NOT hash STREQUAL expected)
+      fail("${file} differs from the golden one (SHA-256 ${hash})")
     endif()
   endif()
 endforeach()
