@@ -10,6 +10,7 @@
 #include "music/sequencer.h"
 #include "piclib/piclib.h"
 #include "scenes/random.h"
+#include "scenes/scenes.h"
 #include "scenes/transitions.h"
 
 namespace control {
@@ -27,6 +28,7 @@ void reset_program_state() {
     scenes::rand_lo = 123;
     scenes::rand_hi = 4560;
     scenes::reveal_order = 0;
+    scenes::reset_scenes_state();
 }
 
 }  // namespace control
