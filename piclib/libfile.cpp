@@ -43,6 +43,14 @@ std::string printable(const std::string& name) {
     return out;
 }
 
+// The pixel bytes a header asks for, or 0x10000 when the program's 16-bit
+// size arithmetic would wrap (it refuses such a header).
+uint32_t loadable_data_bytes(uint32_t width, uint32_t height, uint32_t bits_per_pixel) {
+    const uint32_t size = data_bytes(width, height, bits_per_pixel);
+    const uint16_t stride16 = static_cast<uint16_t>(uint16_t(width * bits_per_pixel + 7) >> 3);
+    return size == uint16_t(stride16 * height) ? size : 0x10000;
+}
+
 }  // namespace
 
 std::vector<uint8_t> build_library(std::span<const LibraryItem> items) {
@@ -157,7 +165,7 @@ Record read_record(std::span<const uint8_t> file, uint32_t offset) {
             record.problems.push_back("size word " + std::to_string(size) + " is below 11");
             return record;
         }
-        const uint32_t need = data_bytes(picture.width, picture.height, mark);
+        const uint32_t need = loadable_data_bytes(picture.width, picture.height, mark);
         if (need > size - header_bytes) {
             record.problems.push_back("width, height and bits per pixel need " +
                                       std::to_string(need) + " pixel bytes; the size word holds " +
@@ -180,7 +188,8 @@ Record read_record(std::span<const uint8_t> file, uint32_t offset) {
                                   " is below 12");
         return record;
     }
-    const uint32_t need = data_bytes(picture.width, picture.height, picture.bits_per_pixel);
+    const uint32_t need =
+        loadable_data_bytes(picture.width, picture.height, picture.bits_per_pixel);
     const uint32_t total = header_bytes + need;
     if (total + total / 128 > 0xFFFF) {
         record.problems.push_back("the picture needs " + std::to_string(need) +

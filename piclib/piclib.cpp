@@ -185,7 +185,8 @@ bool plfind(std::string_view name) {
                        [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); })) {
             library.found_entry = entry;
             // Safe form: an offset the file position cannot take is not found.
-            return platform::dos_seek(library.handle, static_cast<int32_t>(offset),
+            return offset <= 0x7FFFFFFF &&
+                   platform::dos_seek(library.handle, static_cast<int32_t>(offset),
                                       platform::SeekFrom::start) == static_cast<int32_t>(offset);
         }
     }

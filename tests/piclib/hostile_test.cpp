@@ -42,6 +42,7 @@ const Case cases[] = {
     // Entry offsets
     {"offset_past_end.pl", "far", false, {}},
     {"offset_past_end.pl", "neg", false, {}},
+    {"offset_past_end.pl", "all", false, {}},
     {"offset_past_end.pl", "edge", false, {}},
     {"offset_past_end.pl", "tiny", true, {}},
     // Packed streams

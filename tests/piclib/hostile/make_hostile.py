@@ -64,7 +64,7 @@ write('name_without_nul.pl',
 
 # Entry offsets
 def past_end(edge):
-    return library([('far', 1000000), ('neg', 0x80000000), ('edge', edge),
+    return library([('far', 1000000), ('neg', 0x80000000), ('all', 0xFFFFFFFF), ('edge', edge),
                     ('tiny', stored(0, 0, 2, b''))])
 
 
