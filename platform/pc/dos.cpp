@@ -86,6 +86,7 @@ uint8_t dos_read_key() {
 void dos_print(std::string_view text) {
     pc::Machine::Impl& m = pc::current().impl();
     m.dos_enter(0x09);
+    // Safe form: a text without its '$' ends at its end, not somewhere in memory.
     const size_t end = text.find('$');
     const std::string_view shown = text.substr(0, end);
     m.log("dos 09 %zx", shown.size());

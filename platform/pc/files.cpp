@@ -30,6 +30,7 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+// Safe form: a name that would reach outside the demo directory is not found.
 bool valid_name(std::string_view name) {
     if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
     for (char c : name) {
@@ -248,7 +249,7 @@ int32_t dos_seek(int handle, int32_t offset, SeekFrom from) {
                              : from == SeekFrom::current ? f->position
                                                          : pc::file_size(*f);
         const int64_t target = base + offset;
-        // A position before the start is refused.
+        // Safe form: a position before the start is refused, not wrapped to 4 GB.
         if (target >= 0 && target <= INT32_MAX) {
             f->position = target;
             result = int32_t(target);

@@ -50,7 +50,8 @@ TEST(Console, PrintStopsAtTheFirstDollarAndHandleWritesGoThereToo) {
     platform::dos_print("\r\nABORT:- $ignored$");
     const std::string text = "more";
     platform::dos_write(1, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-    EXPECT_EQ(t.console(), "\r\nABORT:- more");
+    platform::dos_print(" no dollar");  // ends at the text's end
+    EXPECT_EQ(t.console(), "\r\nABORT:- more no dollar");
     platform::report("a line");
     EXPECT_EQ(t.reports(), "a line\n");
 }
