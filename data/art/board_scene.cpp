@@ -87,6 +87,22 @@ void board_scene(Output& out, Screen& s) {
             "kccccck..kcccck.", ".kcccckkkccccck.", "..kcckrrkcccck..", "...kkrwrrkcck...",
             "....krrrrkkk....", "...krwrkrrk.....", "...krrrkrwrk....", "....kkk.krrk....",
             ".........kk....."});
+    // On the near bank, left of the board, below where the skater will go
+    // (her frames stay above y 47): a bench and a lamp with a wreath.
+    fill_rect(w, 56, 27, 32, 3, red);  // the seat
+    frame_rect(w, 56, 27, 32, 3, black);
+    fill_rect(w, 56, 34, 32, 3, red);  // the back
+    frame_rect(w, 56, 34, 32, 3, black);
+    for (int lx : {59, 83}) fill_rect(w, lx, 20, 2, 17, black);
+    fill_rect(w, 56, 37, 32, 1, white);  // snow on it
+    fill_rect(w, 57, 30, 30, 1, white);
+    fill_rect(w, 101, 20, 2, 20, black);  // the lamp
+    fill_rect(w, 98, 40, 8, 6, white);
+    frame_rect(w, 98, 40, 8, 6, black);
+    fill_rect(w, 97, 46, 10, 1, black);
+    fill_ellipse(w, {102, 32}, 3.5, 3.5, cyan);
+    outline_ellipse(w, {102, 32}, 3.5, 3.5, black);
+    w.set(102, 29, red), w.set(101, 28, red), w.set(103, 28, red);
     fir_tree(w, 302, 20, 46, 18, true);
     fir_tree(w, 122, 22, 30, 12, true);
     Canvas board = crop(w, 0, 16, 312, 184);
@@ -135,13 +151,16 @@ void board_scene(Output& out, Screen& s) {
     s.fill(116, 16, 196, 160, cyan);
     Canvas snow(320, 63, cyan);
     Rng rng{7};
-    for (int i = 0; i < 24; ++i) {
-        int x = 4 + rng.below(300), h = 14 + rng.below(14);
-        fill_polygon(snow, {{x - h / 3.0, 3}, {x + h / 3.0 + 1, 3}, {x + 0.5, 3.0 + h}}, black);
-        fill_polygon(
-            snow,
-            {{x - h / 6.0, 3.0 + h * 0.6}, {x + h / 6.0 + 1, 3.0 + h * 0.6}, {x + 0.5, 3.0 + h}},
-            white);
+    for (int i = 0; i < 26; ++i) {  // dark pines in three tiers, snow on each
+        int x = 4 + rng.below(308), h = 15 + rng.below(14);
+        fill_rect(snow, x, 3, 2, 3, black);
+        for (int t = 0; t < 3; ++t) {
+            double b0 = 5 + t * h * 0.28, top = b0 + h * 0.42, half = h * (0.36 - t * 0.08);
+            std::vector<Pt> tier = {{x + 1 - half, b0}, {x + 1 + half, b0}, {x + 1.0, top}};
+            fill_polygon(snow, tier, black);
+            line(snow, {x + 1 - half * 0.6, b0 + 1 + h * 0.12}, {x + 1.0, top - 1}, white);
+            line(snow, {x + 1.0, top - 1}, {x + 1 + half * 0.3, b0 + 2 + h * 0.2}, white);
+        }
     }
     for (int x = 0; x < 320; ++x) {
         int top = 4 + int(std::lround(1.5 + 1.5 * std::sin(x / 13.0)));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "data/art/art.h"
 
@@ -11,42 +12,47 @@ namespace art {
 
 namespace {
 
-// Frames are 24 x 33: the skater (16 x 27) stands 4 pixels in from each side
+// Frames are 24 x 33: the skater (16 x 26) stands 4 pixels in from each side
 // and 3 rows up, so a frame drawn up to 4 pixels and 3 rows from the last one
 // wipes it out; 33 rows keep the frame at (0, 104) below the treeline at y 137.
 constexpr int fw = 24, fh = 33, mx = 4, my = 3;
 
-// The skater with feet at (x, y), 16 pixels wide; `phase` 0..3 strides,
-// `wave` raises an arm (0 none, 1 half, 2 up).
+// The skater with her blades at (x, y), 16 x 26, facing right unless `left`;
+// `phase` 0..3 strides (the back leg reaches out), `wave` raises her right
+// arm (0 down, 1 half, 2 up).
 void skater(Canvas& c, int x, int y, bool left, int phase, int wave = 0) {
-    Canvas f(16, 27, keep);
-    static constexpr int reach[4] = {0, 3, 5, 3};
-    int r = reach[phase & 3];
-    // Skates and legs: the back leg reaches out behind.
-    fill_rect(f, 4, 1, 6, 1, black);
-    fill_rect(f, 3, 0, 8, 1, white);
-    line(f, {7, 2}, {7, 9}, black, 2);
-    line(f, {8, 9}, {8.0 - r, 2.0 + r / 2.0}, black, 2);
-    fill_rect(f, std::max(0, 6 - r), 1 + r / 2, 5, 1, white);
-    // Coat and scarf.
-    std::vector<Pt> coat = {{3, 9}, {12, 9}, {11, 19}, {5, 19}};
-    fill_polygon(f, coat, red);
-    outline_polygon(f, coat, black);
-    fill_rect(f, 5, 18, 7, 2, white);
-    fill_rect(f, 3, 15, 3, 2, white);  // the scarf's end flying behind
-    // Arms.
+    static const std::vector<std::string_view> body = {
+        ".......ww.......", "......rrrr......", ".....rrrrrr.....", ".....kwwwww.....",
+        ".....kwwwkw.....", ".....kkwwww.....", "......kwwr......", "....rrwwwwr.....",
+        "...rrrrrrrrr....", "...rrrrrrrrr....", "...rrrrrrrrr....", "...rrrrrrrrr....",
+        "..rrrrrrrrrrr...", "..rrrrrrrrrrr...", "..rrrrrrrrrrr...", "..wwwwwwwwwww..."};
+    static const std::vector<std::string_view> legs[3] = {
+        {"....kk..kk......", "....kk..kk......", "....kk..kk......", "....kk..kk......",
+         "....kk..kk......", "....kk..kk......", "...kkk..kkk.....", "...kkkk.kkkk....",
+         "..wwwwwwwwwwww..", "................"},
+        {"....kk..kk......", "...kk...kk......", "...kk...kk......", "..kk....kk......",
+         ".kk.....kk......", "kkk.....kk......", "ww......kkk.....", "........kkkk....",
+         ".......wwwwwww..", "................"},
+        {"...kk...kk......", "..kk....kk......", ".kk.....kk......", "kkk.....kk......",
+         "kw......kk......", "w.......kk......", "........kkk.....", "........kkkk....",
+         ".......wwwwwww..", "................"}};
+    static constexpr int leg_of_phase[4] = {0, 1, 2, 1};
+    Canvas f(16, 26, keep);
+    std::vector<std::string_view> rows = body;
+    for (auto r : legs[leg_of_phase[phase & 3]]) rows.push_back(r);
+    rows.pop_back();
+    sprite(f, 0, 0, rows);
+    line(f, {3, 16}, {0, 12}, black);  // her left arm, out for balance
+    f.set(0, 11, white);
     if (wave == 0) {
-        line(f, {11, 17}, {14, 12}, black), line(f, {5, 17}, {2, 12}, black);
+        line(f, {13, 16}, {15, 12}, black);
+        f.set(15, 11, white);
     } else {
-        line(f, {5, 17}, {2, 12}, black);
-        line(f, {11, 17}, {14.0, 19.0 + 3 * wave}, black);
-        f.set(14, 20 + 3 * wave, white);
+        Pt hand = wave == 1 ? Pt{15, 20} : Pt{14, 24};
+        line(f, {13, 16}, hand, black);
+        f.set(int(hand.x), int(hand.y) + 1, white);
     }
-    fill_ellipse(f, {8.5, 22.5}, 3, 3, white);  // head, cap and bobble
-    f.set(10, 23, black);
-    fill_rect(f, 5, 24, 7, 2, red);
-    f.set(5, 26, white), f.set(4, 26, white);
-    for (int j = 0; j < 27; ++j)
+    for (int j = 0; j < 26; ++j)
         for (int i = 0; i < 16; ++i) c.set(x + i, y + j, f.at(left ? 15 - i : i, j));
 }
 

@@ -251,6 +251,26 @@ TEST(DefaultData, EachSkaterFrameCoversTheOneBefore) {
     }
 }
 
+TEST(DefaultData, SnowDotsFallOnLightCyanSky) {
+    // Each dot step paints the dot's old place in colour 1: the snow picture
+    // (at y 137) must be colour 1 wherever a dot falls, or the dots leave tracks.
+    constexpr int dot_x[19] = {8,   26,  53,  65,  79,  106, 119, 140, 164, 179,
+                               197, 220, 241, 256, 272, 285, 293, 295, 307};
+    constexpr int dot_floor[19] = {195, 191, 187, 185, 183, 178, 175, 170, 177, 182,
+                                   178, 182, 185, 188, 190, 192, 192, 192, 192};
+    const Pic& snow = pic("skpic", "snow");
+    ASSERT_EQ(snow.h + 137, 200);
+    int stride = (snow.w + 3) / 4;
+    auto colour = [&](int x, int y) {
+        uint8_t b = snow.data[size_t(y - 137) * stride + x / 4];
+        return (b >> (6 - 2 * (x % 4))) & 3;
+    };
+    for (int d = 0; d < 19; ++d)
+        for (int y = dot_floor[d]; y <= 199; ++y)
+            for (int x : {dot_x[d], dot_x[d] + 1})
+                EXPECT_EQ(colour(x, y), 1) << "dot " << d << " at " << x << "," << y;
+}
+
 TEST(DefaultData, GreetingFitsTheCapturedStoreName) {
     // The setup keeps y 80..163 of the screen as the store name; "msg2" is
     // drawn from y 129 up and should be kept whole.
