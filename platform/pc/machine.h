@@ -79,10 +79,6 @@ struct DisplayState {
     std::span<const uint8_t> vram;     // the video memory the mode displays
 };
 
-// The state of the speaker after a change is recorded from time 0 on: the
-// first entry of Machine::speaker() is the state at power-on (port 0x61 = 0,
-// timer 2 in mode 3 with the BIOS's beep divisor 0x0533).
-
 // The files the program may read that are not in the demo directory.
 struct DataFile {
     std::string name;  // lower case
@@ -143,6 +139,9 @@ class Machine {
     void add_data_file(DataFile file);
 
     DisplayState display() const;
+    // Every change of the speaker (0x61 bits 0 and 1, timer 2's count or
+    // mode), in time order; the first entry is the state at power-on (0x61 =
+    // 0, timer 2 in mode 3 with the BIOS's beep count 0x0533).
     const std::vector<SpeakerEvent>& speaker() const;
     uint16_t cursor_location() const;  // CRT registers 0x0E/0x0F
 
@@ -156,7 +155,7 @@ class Machine {
 };
 
 // The machine the platform functions act on. A new Machine makes itself
-// current when none is; its destructor leaves none current.
+// current when none is; destroying the current Machine leaves none current.
 Machine& current();
 void make_current(Machine* machine);
 bool has_current();

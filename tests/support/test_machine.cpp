@@ -13,7 +13,6 @@ namespace tinsel_test {
 
 struct TestMachine::Script : pc::Frontend {
     std::deque<pc::Key> keys;
-    TestMachine* owner = nullptr;
 
     pc::Key next_key(pc::Machine& machine) override {
         if (keys.empty()) {
@@ -39,7 +38,6 @@ std::filesystem::path fresh_directory() {
 
 TestMachine::TestMachine(pc::Kind kind, pc::Adapter adapter)
     : dir_(fresh_directory()), script_(std::make_unique<Script>()) {
-    script_->owner = this;
     pc::Config config;
     config.kind = kind;
     config.adapter = adapter;

@@ -169,6 +169,38 @@ TEST(Colour, PaletteRegistersOnTheJrAndTheEnhancedAdapter) {
     }
 }
 
+TEST(Colour, BackgroundCallByModeWithPaletteRegisters) {
+    struct Case {
+        uint8_t bios_mode;
+        int changed;  // the palette entry the call sets; 16 is the border
+        bool border_too;
+    };
+    const Case cases[] = {
+        {3, 16, false},  // text: the border only
+        {4, 0, true},    // four colours: the background and the border
+        {6, 1, false},   // two colours: the foreground
+    };
+    for (auto [kind, adapter] : {std::pair{pc::Kind::jr, pc::Adapter::cga},
+                                 std::pair{pc::Kind::pc, pc::Adapter::enhanced}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(int(c.bios_mode) + 100 * int(kind));
+            TestMachine t(kind, adapter);
+            platform::bios_set_mode(c.bios_mode);
+            const auto before = t.machine().display().palette_regs;
+            platform::bios_set_colour(0, 0x0E);
+            const auto after = t.machine().display().palette_regs;
+            for (int i = 0; i < 17; ++i) {
+                const bool set = i == c.changed || (c.border_too && i == 16);
+                if (set) {
+                    EXPECT_EQ(after[i], 0x0E) << i;
+                } else if (!(c.bios_mode == 4 && i < 4)) {  // mode 4 also drops the intensity
+                    EXPECT_EQ(after[i], before[i]) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(Colour, ModeSetLoadsTheStandardPalette) {
     // Mode 4 on a machine with palette registers shows what colour select
     // 0x30 shows on the colour adapter: light cyan, light magenta, white.
