@@ -136,7 +136,7 @@ void board_scene(Output& out, Screen& s) {
     s.fill(140, 59, 112, 76, white);
     Canvas name(144, 84, white);
     blit(name, out.chappic.get("msg2"), 0, 49);
-    text(name, 0, 32, "your dealer", black);
+    text(name, 0, 32, "your dealer", black, 1, true);
     s.draw(name, 140, 80);
     for (int k = 3; k >= 0; --k) s.draw(lib.get("tramp" + std::to_string(k)), 0, 20);
     out.story.emplace_back("board-name", s.c);

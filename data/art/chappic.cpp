@@ -50,8 +50,9 @@ void title_pictures(Output& out) {
     fill_polygon(msg, {{72, 28}, {82, 33}, {82, 24}}, red);
     outline_polygon(msg, {{72, 28}, {62, 33}, {62, 24}}, black);
     outline_polygon(msg, {{72, 28}, {82, 33}, {82, 24}}, black);
-    text(msg, 0, 13, "Season's Greetings", red);
-    text(msg, 56, 1, "from", black);
+    // In the machine's letters, like the store's name that the setup writes below.
+    text(msg, 0, 13, "Season's Greetings", red, 1, true);
+    text(msg, 56, 1, "from", black, 1, true);
     out.chappic.add("msg2", msg);
 }
 

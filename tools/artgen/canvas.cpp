@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pc/font8x8.h"
 #include "tools/artgen/letters.h"
 
 namespace artgen {
@@ -107,9 +108,15 @@ void flood_fill(Canvas& c, int x, int y, uint8_t colour) {
     }
 }
 
-void text(Canvas& c, int x, int y, std::string_view s, uint8_t colour, int scale) {
+void text(Canvas& c, int x, int y, std::string_view s, uint8_t colour, int scale,
+          bool machine_font) {
     for (char ch : s) {
-        const auto& g = glyph(ch);
+        Glyph g{};
+        if (machine_font) {
+            for (int r = 0; r < 8; ++r) g[r] = pc::font8x8[8 * uint8_t(ch) + r];
+        } else {
+            g = glyph(ch);
+        }
         for (int row = 0; row < 8; ++row)
             for (int col = 0; col < 8; ++col)
                 if (g[row] & (0x80 >> col))

@@ -63,9 +63,12 @@ inline void fill_ellipse(Canvas& c, Pt centre, double rx, double ry, uint8_t col
 void outline_ellipse(Canvas& c, Pt centre, double rx, double ry, uint8_t colour);
 void flood_fill(Canvas& c, int x, int y, uint8_t colour);
 
-// Text in the 8 x 8 letters of letters.h, `scale` canvas pixels per font
-// pixel; (x, y) is the bottom-left corner of the first letter.
-void text(Canvas& c, int x, int y, std::string_view s, uint8_t colour, int scale = 1);
+// Text in 8 x 8 letters, `scale` canvas pixels per font pixel; (x, y) is the
+// bottom-left corner of the first letter. `machine_font` takes the letters of
+// the PC's own character set, the ones the program writes text with; else
+// the art's own bolder letters of letters.h.
+void text(Canvas& c, int x, int y, std::string_view s, uint8_t colour, int scale = 1,
+          bool machine_font = false);
 int text_width(std::string_view s, int scale = 1);
 
 // An ASCII-art sprite, top line first: '.' keeps the canvas, ' ' too, and
