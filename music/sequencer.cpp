@@ -28,7 +28,7 @@ void speaker_on() {
     platform::out(speaker_port, platform::in(speaker_port) | speaker_bits);
 }
 void speaker_off() {
-    platform::out(speaker_port, platform::in(speaker_port)&uint8_t(~speaker_bits));
+    platform::out(speaker_port, uint8_t(platform::in(speaker_port) & ~speaker_bits));
 }
 
 uint16_t word_at(uint16_t position) {
