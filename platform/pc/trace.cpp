@@ -46,12 +46,12 @@ void Trace::write(uint64_t time, std::string_view text) {
 }
 
 std::string trace_name(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        out += (b <= 0x20 || b >= 0x7F) ? '?' : c;
+    if (name.empty()) return std::string(1, '?');
+    std::string out(name.size(), '?');
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b > 0x20 && b < 0x7F) out[i] = name[i];
     }
-    if (out.empty()) out = "?";
     return out;
 }
 
