@@ -42,7 +42,10 @@ bool read_png(const std::filesystem::path& path, pc::Image& out) {
 }
 
 void expect_golden(TestMachine& machine, unsigned mode) {
-    const pc::Image image = pc::render_display(machine.machine());
+    // At time 0 of the blink: the text cursor is shown, whatever the work
+    // before it cost on the clock.
+    const pc::Image image =
+        pc::render_display(machine.machine().display(), machine.machine().cursor_location(), 0);
     const std::string name = "mode" + std::to_string(mode) + ".png";
     const char* update = std::getenv("TINSEL_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {

@@ -416,3 +416,27 @@ TEST(ByteBlocks, FillBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The copies take machine time by what they move, so that a scroll or a
+// dissolve lasts on the clock.
+TEST(PictureCost, DrawsAndCapturesTakeTimeByTheirBytes) {
+    TestMachine machine;
+    graphics::set_mode(4);
+    const Picture small = graphics::new_picture(1, 4, 1);
+    const Picture large = graphics::new_picture(1, 320, 200);
+    auto time_of = [&](auto&& work) {
+        const uint64_t before = machine.machine().now();
+        work();
+        return machine.machine().now() - before;
+    };
+    const uint64_t one = time_of([&] { graphics::draw_picture(small); });
+    const uint64_t full = time_of([&] { graphics::draw_picture(large); });
+    EXPECT_GT(full, 100 * one);
+    graphics::move_to(5, 0);
+    const uint64_t shifted = time_of([&] { graphics::capture_picture(319, 199); });
+    EXPECT_GT(shifted, 100 * one);
+}
+
+}  // namespace
