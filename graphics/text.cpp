@@ -28,16 +28,22 @@ uint32_t text_cell_offset() {
     return (gs.mode == 1 ? row * 2 : row) + 2u * gs.cursor_column;
 }
 
-// Row i (0 at the top) of glyph g of the current font.
+// Byte i of the glyph whose data starts glyph_start bytes into the font.
 uint8_t glyph_byte(uint16_t glyph_start, unsigned i) {
     return platform::peek(gs.font.data_segment,
                           static_cast<uint16_t>(gs.font.data_offset + glyph_start + i));
 }
 
+bool display_inactive() {
+    return (platform::in(status_port)&status_display_inactive) != 0;
+}
+
+// Until a horizontal retrace has just begun, so that the cell is written
+// while the adapter does not read video memory.
 void wait_horizontal_retrace() {
-    while (platform::in(status_port)&status_display_inactive) {
+    while (display_inactive()) {
     }
-    while (!(platform::in(status_port)&status_display_inactive)) {
+    while (!display_inactive()) {
     }
 }
 
@@ -108,8 +114,8 @@ void draw_glyph_pixels(uint16_t glyph_start) {
     }
 }
 
-void write(std::string_view text, int& result) {
-    result = write_handle(1, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+int write_text(std::string_view text) {
+    return write_handle(1, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace
@@ -252,15 +258,12 @@ void print_centred(uint16_t row, std::string_view text) {
 }
 
 int print_string(std::string_view text) {
-    int result = 0;
-    write(text, result);
-    return result;
+    return write_text(text);
 }
 
 int put_line(std::string_view text) {
-    int first = 0, second = 0;
-    write(text, first);
-    write("\n", second);
+    const int first = write_text(text);
+    const int second = write_text("\n");
     return first != int(text.size()) || second != 1 ? -1 : 0;
 }
 
