@@ -220,7 +220,9 @@ void clear_screen(uint8_t colour) {
 }
 
 void wait_vertical_retrace() {
-    while (!(platform::in(status_port)&status_vertical_retrace)) {
+    for (;;) {
+        const uint8_t status = platform::in(status_port);
+        if (status & status_vertical_retrace) return;
     }
 }
 

@@ -35,7 +35,8 @@ uint8_t glyph_byte(uint16_t glyph_start, unsigned i) {
 }
 
 bool display_inactive() {
-    return (platform::in(status_port)&status_display_inactive) != 0;
+    const uint8_t status = platform::in(status_port);
+    return (status & status_display_inactive) != 0;
 }
 
 // Until a horizontal retrace has just begun, so that the cell is written
