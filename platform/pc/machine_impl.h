@@ -135,9 +135,13 @@ struct Machine::Impl {
     template <class... Args>
     void log(const char* format, Args... args) {
         if (!trace.on()) return;
-        char text[256];
-        std::snprintf(text, sizeof text, format, args...);
-        trace.line(now, text);
+        if constexpr (sizeof...(Args) == 0) {
+            trace.line(now, format);
+        } else {
+            char text[256];
+            std::snprintf(text, sizeof text, format, args...);
+            trace.line(now, text);
+        }
     }
 };
 
