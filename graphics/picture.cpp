@@ -33,17 +33,15 @@ uint32_t data_capacity(Picture picture) {
 // Writes a new Picture's header; a header longer than its block (a size
 // that wrapped in 16 bits) is cut at the block's end.
 void write_header(uint16_t addr, uint16_t size, uint16_t width, uint16_t height) {
-    const std::array<uint8_t, picture_header_bytes> header = {uint8_t(size),
-                                                              uint8_t(size >> 8),
-                                                              uint8_t(width),
-                                                              uint8_t(width >> 8),
-                                                              uint8_t(height),
-                                                              uint8_t(height >> 8),
-                                                              0,
-                                                              0,
-                                                              0,
-                                                              0,
-                                                              gs.bits_per_pixel};
+    std::array<uint8_t, picture_header_bytes> header{};  // offsets 0, 0
+    const auto put_word = [&](unsigned at, uint16_t value) {
+        header[at] = static_cast<uint8_t>(value);
+        header[at + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    put_word(0, size);
+    put_word(2, width);
+    put_word(4, height);
+    header[10] = gs.bits_per_pixel;
     const uint16_t capacity = control::block_capacity(addr);
     std::memcpy(&data_area[addr], header.data(), std::min<std::size_t>(capacity, header.size()));
 }
