@@ -175,6 +175,16 @@ TEST_F(Sequencer, LoopFlagClearedStopsAtTheEnd) {
     music::music_wait();  // returns at once
 }
 
+TEST_F(Sequencer, WaitLastsUntilTheMelodyStops) {
+    play({0x02, 5, 0xFF, 0xFF});
+    music::music_toggle_loop();
+    const uint64_t before = tm.machine().now();
+    music::music_wait();
+    EXPECT_EQ(music::music_playing(), 0);
+    // The sixth tick reads the end marker.
+    EXPECT_NEAR(double(tm.machine().now() - before) / tick_master, 6.0, 0.05);
+}
+
 TEST_F(Sequencer, RestartDuringANoteReadsTheFirstItemAtTheNextTick) {
     play({0x04, 9, 0x02, 9, 0xFF, 0xFF});
     run_ticks(tm, 12);  // into the second note
