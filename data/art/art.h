@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tools/artgen/canvas.h"
@@ -20,6 +22,11 @@ struct Output {
     std::vector<uint8_t> xccc, yccc;                    // the path files
     std::vector<std::pair<std::string, Canvas>> story;  // key moments, for the storyboard
 };
+
+// Every picture and path, and the screens at the key moments of each scene.
+Output draw_all();
+// The screen at a key moment ("tree-end", "doll-end", "pond", "skate-end", ...).
+const Canvas& story(const Output& out, const std::string& moment);
 
 void title_pictures(Output& out);              // "biglogo", "msg2"
 void opening_picture(Output& out, Screen& s);  // "chap0", drawn full screen

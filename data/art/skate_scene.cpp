@@ -148,6 +148,7 @@ void skate_scene(Output& out, Screen& s) {
         s.draw(f, x, y);
         if (k == 8) out.story.emplace_back("skate-exit", s.c);
     }
+    out.story.emplace_back("skate-end", s.c);
     s.fill(0, 23, 320, 177, cyan);
     s.scroll_in(out.chappic.get("chap0"), 0);
     out.story.emplace_back("closing", s.c);

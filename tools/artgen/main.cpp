@@ -21,14 +21,7 @@ int main(int argc, char** argv) {
     }
     try {
         fs::path dir = fs::absolute(argv[1]);
-        art::Output out;
-        art::Screen screen;
-        art::title_pictures(out);
-        art::opening_picture(out, screen);
-        art::tree_scene(out, screen);
-        art::doll_scene(out, screen);
-        art::board_scene(out, screen);
-        art::skate_scene(out, screen);
+        art::Output out = art::draw_all();
         fs::create_directories(dir / "story");
         for (const auto* lib : {&out.chappic, &out.jypic, &out.dollpic, &out.bpic, &out.skpic}) {
             fs::create_directories(dir / lib->name);
