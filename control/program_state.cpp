@@ -25,6 +25,7 @@ void reset_program_state() {
     graphics::gs = graphics::GraphicsState{};
     piclib::library = piclib::PicLibrary{};
     music::ms = music::MusicState{};
+    music::play_default_song();
     scenes::rand_lo = 123;
     scenes::rand_hi = 4560;
     scenes::reveal_order = 0;

@@ -1,6 +1,8 @@
 // The steps the scenes are written in.
 #include "scenes/stage.h"
 
+#include <algorithm>
+
 #include "control/heap.h"
 #include "music/delay.h"
 #include "piclib/piclib.h"
@@ -83,14 +85,13 @@ void release(graphics::Picture picture) {
 
 PictureName picture_name(std::string_view pattern, uint16_t number) {
     PictureName name;
-    const size_t length = pattern.size() < sizeof name.text ? pattern.size() : sizeof name.text - 1;
+    const size_t length = std::min(pattern.size(), sizeof name.text - 1);
+    std::copy_n(pattern.begin(), length, name.text);
+    // Each "#" takes one decimal digit, the units at the last one.
     for (size_t i = length; i-- > 0;) {
-        if (pattern[i] == '#') {
-            name.text[i] = static_cast<char>('0' + number % 10);
-            number = static_cast<uint16_t>(number / 10);
-        } else {
-            name.text[i] = pattern[i];
-        }
+        if (name.text[i] != '#') continue;
+        name.text[i] = static_cast<char>('0' + number % 10);
+        number = static_cast<uint16_t>(number / 10);
     }
     return name;
 }
