@@ -181,6 +181,38 @@ TEST(DrawPicture, KeepsToTheScreenWhateverThePosition) {
     }
 }
 
+// Placements anywhere in 16 bits, sizes up to larger than the screen: the
+// draw is always the rule's, byte for byte.
+TEST(DrawPicture, RandomPlacementsFollowTheRule) {
+    uint32_t seed = 2024;
+    auto next = [&](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (uint16_t mode : {4, 5, 6}) {
+        TestMachine machine(kind_for(mode));
+        graphics::set_mode(mode);
+        for (int round = 0; round < 40; ++round) {
+            fill_pattern(uint32_t(round));
+            const auto before = screen_copy();
+            const uint16_t width = uint16_t(1 + next(400));
+            const uint16_t height = uint16_t(1 + next(250));
+            const Picture p = graphics::new_picture(0, width, height);
+            const unsigned data_bytes = uint16_t(p.size() - 11);
+            std::vector<uint8_t> data(data_bytes);
+            for (uint8_t& byte : data) byte = uint8_t(next(256));
+            std::copy(data.begin(), data.end(), pixels_of(p, data_bytes).begin());
+            const uint16_t x = uint16_t(next(1100) - 400), y = uint16_t(next(700) - 300);
+            graphics::move_to(x, y);
+            graphics::draw_picture(p);
+            const unsigned row_bytes = uint16_t(width + gs.pixels_per_byte - 1) >> gs.pixel_shift;
+            ASSERT_EQ(screen_copy(), expected_draw(before, mode, x, y, row_bytes, height, data))
+                << "mode " << mode << " at " << x << "," << y << " " << width << "x" << height;
+            control::release(p.addr);
+        }
+    }
+}
+
 TEST(DrawPicture, ReadsNothingPastThePicturesBlock) {
     TestMachine machine;
     graphics::set_mode(4);
