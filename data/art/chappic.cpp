@@ -7,13 +7,13 @@ namespace art {
 
 namespace {
 
-void holly(Canvas& c, int x, int y, bool mirror) {
+void holly(Canvas& c, int x, int y, bool mirror, int scale = 1) {
     sprite(c, x, y,
            {"....kk..........", "...kcck.....kk..", "..kccck....kcck.", ".kcccck...kcccck",
             "kccccck..kcccck.", ".kcccckkkccccck.", "..kcckrrkcccck..", "...kkrwrrkcck...",
             "....krrrrkkk....", "...krwrkrrk.....", "...krrrkrwrk....", "....kkk.krrk....",
             ".........kk....."},
-           mirror);
+           mirror, scale);
 }
 
 // A tinsel garland: a swag of cyan and white with a glint every few pixels.
@@ -39,8 +39,13 @@ void title_pictures(Output& out) {
     text(logo, dx + 2, 16, "Holidays", red, 3);
     text(logo, hx, 50, "Happy", white, 3);
     text(logo, dx, 18, "Holidays", white, 3);
-    holly(logo, 4, 48, false);
-    holly(logo, 228, 48, true);
+    holly(logo, 4, 50, false, 2);
+    holly(logo, 212, 50, true, 2);
+    for (Pt p : {Pt{12, 24}, Pt{236, 26}, Pt{50, 62}, Pt{198, 64}, Pt{22, 42}, Pt{230, 44}}) {
+        int px = int(p.x), py = int(p.y);  // twinkles
+        logo.set(px, py, white);
+        for (int d : {-2, -1, 1, 2}) logo.set(px + d, py, cyan), logo.set(px, py + d, cyan);
+    }
     out.chappic.add("biglogo", logo);
 
     Canvas msg(144, 34, white);

@@ -129,7 +129,8 @@ int text_width(std::string_view s, int scale) {
     return int(s.size()) * 8 * scale;
 }
 
-void sprite(Canvas& c, int x, int y, const std::vector<std::string_view>& rows, bool mirror) {
+void sprite(Canvas& c, int x, int y, const std::vector<std::string_view>& rows, bool mirror,
+            int scale) {
     int h = int(rows.size());
     for (int r = 0; r < h; ++r) {
         int w = int(rows[r].size());
@@ -149,7 +150,8 @@ void sprite(Canvas& c, int x, int y, const std::vector<std::string_view>& rows, 
                     col = white;
                     break;
             }
-            c.set(x + i, y + h - 1 - r, col);
+            for (int j = 0; j < scale * scale; ++j)
+                c.set(x + i * scale + j % scale, y + (h - 1 - r) * scale + j / scale, col);
         }
     }
 }

@@ -73,9 +73,9 @@ int text_width(std::string_view s, int scale = 1);
 
 // An ASCII-art sprite, top line first: '.' keeps the canvas, ' ' too, and
 // 'k' black, 'c' cyan, 'r' red, 'w' white. (x, y) is its bottom-left corner;
-// `mirror` flips it left to right.
-void sprite(Canvas& c, int x, int y, const std::vector<std::string_view>& rows,
-            bool mirror = false);
+// `mirror` flips it left to right; `scale` makes each cell a square of pixels.
+void sprite(Canvas& c, int x, int y, const std::vector<std::string_view>& rows, bool mirror = false,
+            int scale = 1);
 
 // Copies `src` onto `dst` with its bottom-left corner at (x, y); cells of
 // colour `transparent` (unless keep) are skipped.

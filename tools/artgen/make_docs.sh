@@ -13,7 +13,7 @@ demo=$(mktemp -d)
 img="$root/docs/images"
 # A fresh demo directory: the default store name, then music.
 "$build/app/tinsel" --headless --dir "$demo" --keys yyy --break-after 91 \
-    --screenshot 1.5="$img/title.png" --screenshot 3.65="$img/opening.png" \
+    --screenshot 0.6="$img/setup.png" --screenshot 1.5="$img/title.png" --screenshot 3.65="$img/opening.png" \
     --screenshot 9="$img/tree.png" --screenshot 14="$img/toys.png" \
     --screenshot 16.5="$img/doll-box.png" --screenshot 24="$img/doll-walk.png" \
     --screenshot 30="$img/doll-sleigh.png" --screenshot 36.9="$img/doll-shop.png" \
