@@ -71,7 +71,10 @@ class WindowFrontend final : public pc::Frontend {
             explicit Waiting(bool& f) : flag(f) { flag = true; }
             ~Waiting() { flag = false; }
         } waiting(waiting_);
-        while (keys_.empty()) machine.idle(pc::master_per_frame);
+        // A Ctrl-Break pressed while the program was busy ends the wait, as
+        // the keyboard's break code ends DOS's.
+        while (keys_.empty() && !machine.break_pending()) machine.idle(pc::master_per_frame);
+        if (keys_.empty()) return {pc::Key::Type::ctrl_break, 0};
         const pc::Key key = keys_.front();
         keys_.pop_front();
         return key;

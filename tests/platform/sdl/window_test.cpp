@@ -1,0 +1,225 @@
+// The window front end on SDL's offscreen video driver and its dummy audio
+// driver: no display is needed, the events are pushed as SDL would deliver them.
+#include "platform/sdl/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An environment variable set for one test and put back after it.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+bool has_video_driver(const char* name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (std::string(SDL_GetVideoDriver(i)) == name) return true;
+    return false;
+}
+
+class Window : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!has_video_driver("offscreen")) GTEST_SKIP() << "SDL has no offscreen driver";
+        std::string pattern = (fs::temp_directory_path() / "tinsel-sdl-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        stats_env_.emplace("TINSEL_SDL_STATS", (dir_ / "stats").c_str());
+        std::string error;
+        // Fast, so that the frames the tests run take little wall time.
+        frontend_ = sdl::make_window_frontend({.scale = 1, .speed = 50}, error);
+        ASSERT_TRUE(frontend_) << error;
+        pc::Config config;
+        config.demo_dir = dir_;
+        config.console = [](std::string_view) {};
+        config.report = [](std::string_view) {};
+        machine_ = std::make_unique<pc::Machine>(std::move(config), *frontend_);
+        pc::make_current(machine_.get());
+    }
+    void TearDown() override {
+        machine_.reset();
+        frontend_.reset();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    static void push_text(const char* utf8) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+        SDL_PushEvent(&event);
+    }
+    static void push_key(SDL_Keycode key, uint16_t modifiers = KMOD_NONE) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = modifiers;
+        SDL_PushEvent(&event);
+    }
+    void run_frames(int frames) { machine_->idle(uint64_t(frames) * pc::master_per_frame); }
+
+    // The front end's last statistics line: frames, presented, ...
+    std::vector<double> stats() {
+        frontend_.reset();  // writes its last line
+        std::ifstream in(dir_ / "stats");
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        std::vector<double> fields;
+        std::istringstream words(last);
+        for (double v; words >> v;) fields.push_back(v);
+        return fields;
+    }
+
+    ScopedEnv video_{"SDL_VIDEODRIVER", "offscreen"};
+    ScopedEnv audio_{"SDL_AUDIODRIVER", "dummy"};
+    // The software renderer: no graphics library is loaded for the tests.
+    ScopedEnv renderer_{"SDL_RENDER_DRIVER", "software"};
+    std::optional<ScopedEnv> stats_env_;
+    fs::path dir_;
+    std::unique_ptr<pc::Frontend> frontend_;
+    std::unique_ptr<pc::Machine> machine_;
+};
+
+TEST_F(Window, KeysReachTheProgramAsDosReadsThem) {
+    push_text("J\xC3\xA9");
+    push_key(SDLK_UP);
+    push_key(SDLK_BACKSPACE);
+    push_key(SDLK_F1);
+    push_key(SDLK_RETURN);
+    push_key(SDLK_RETURN, KMOD_LALT);  // full screen, not a key for the program
+    push_key(SDLK_ESCAPE);
+    const std::vector<uint8_t> expected = {'J', 0x82, 0, 0x48, 0x08, 0, 0x3B, 0x0D, 0x1B};
+    for (uint8_t byte : expected) EXPECT_EQ(platform::dos_read_key(), byte);
+}
+
+TEST_F(Window, KeysTypedAheadWaitForTheProgramUpToTheBiosLimit) {
+    push_text("abcdefghijklmnopqrstuvwxyz");
+    run_frames(2);  // typed while the program is busy
+    push_text("!");
+    std::string read;
+    for (int i = 0; i < 15; ++i) read += char(platform::dos_read_key());
+    EXPECT_EQ(read, "abcdefghijklmno");
+    EXPECT_EQ(platform::dos_read_key(), '!');
+}
+
+TEST_F(Window, CtrlBreakEndsTheRunWhileTheProgramWaitsForAKey) {
+    for (auto [key, modifiers] :
+         {std::pair{SDLK_PAUSE, KMOD_LCTRL}, std::pair{SDLK_c, KMOD_RCTRL}}) {
+        // What was typed ahead of the break is dropped, as DOS drops it.
+        push_text("xy");
+        push_key(key, uint16_t(modifiers));
+        try {
+            platform::dos_read_key();
+            ADD_FAILURE() << "the break did not end the run";
+        } catch (const platform::ProgramExit& exit) {
+            EXPECT_EQ(exit.code, 0);  // the system's own Ctrl-Break ending
+        }
+    }
+}
+
+TEST_F(Window, CtrlBreakWhileTheProgramRunsIsPendingForDos) {
+    push_key(SDLK_PAUSE, KMOD_LCTRL);
+    run_frames(2);
+    EXPECT_TRUE(machine_->break_pending());
+}
+
+TEST_F(Window, ClosingTheWindowEndsTheRunWithStatusZero) {
+    run_frames(3);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    try {
+        run_frames(2);
+        ADD_FAILURE() << "the run went on";
+    } catch (const platform::ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 0);
+    }
+    // And while waiting for a key.
+    SDL_PushEvent(&quit);
+    EXPECT_THROW(platform::dos_read_key(), platform::ProgramExit);
+}
+
+// The width and height of a PNG file, from its header.
+std::pair<uint32_t, uint32_t> png_size(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> head(24);
+    in.read(reinterpret_cast<char*>(head.data()), 24);
+    auto word = [&](size_t at) {
+        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
+               uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(Window, F12SavesA1600By1200ScreenshotInTheDemoDirectory) {
+    platform::bios_set_mode(4);
+    push_key(SDLK_F12);
+    push_key(SDLK_F12);
+    run_frames(2);
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        if (entry.path().extension() == ".png") shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 2u);  // two in the same second: the second has its own name
+    for (const fs::path& shot : shots) {
+        EXPECT_EQ(shot.filename().string().rfind("tinsel-", 0), 0u) << shot;
+        EXPECT_EQ(png_size(shot), (std::pair<uint32_t, uint32_t>{1600, 1200}));
+    }
+}
+
+TEST_F(Window, AStillPictureIsDrawnOnceAndAChangeOnceMore) {
+    platform::bios_set_mode(4);
+    run_frames(60);
+    platform::video_memory(0xB800)[100] = 0x55;
+    run_frames(60);
+    const std::vector<double> fields = stats();
+    ASSERT_GE(fields.size(), 4u);
+    EXPECT_GE(fields[2], 120);  // frames
+    // Drawn: the mode set's black screen, the change, and what the window
+    // system asked to see again; nothing like one a frame.
+    EXPECT_GE(fields[3], 2);
+    EXPECT_LE(fields[3], 8);
+}
+
+TEST(WindowWithoutDisplay, SaysWhyInOneLine) {
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    ScopedEnv x("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    std::string error;
+    EXPECT_EQ(sdl::make_window_frontend({}, error), nullptr);
+    EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+}  // namespace
