@@ -15,7 +15,7 @@ img="$root/docs/images"
 "$build/app/tinsel" --headless --dir "$demo" --keys yyy --break-after 91 \
     --screenshot 0.6="$img/setup.png" --screenshot 1.5="$img/title.png" --screenshot 3.65="$img/opening.png" \
     --screenshot 9="$img/tree.png" --screenshot 14="$img/toys.png" \
-    --screenshot 16.5="$img/doll-box.png" --screenshot 24="$img/doll-walk.png" \
+    --screenshot 19.2="$img/doll-box.png" --screenshot 24="$img/doll-walk.png" \
     --screenshot 30="$img/doll-sleigh.png" --screenshot 36.9="$img/doll-shop.png" \
     --screenshot 55="$img/board.png" --screenshot 61.6="$img/board-name.png" \
     --screenshot 69.2="$img/pond.png" --screenshot 71.5="$img/skater.png" \
