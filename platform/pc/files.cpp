@@ -128,7 +128,8 @@ int dos_create(std::string_view name) {
     pc::Machine::Impl& m = pc::current().impl();
     pc::lookup_cost(m, 0x3C);
     int handle = -1;
-    if (pc::valid_name(name)) {
+    // Without a demo directory nothing can be written anywhere.
+    if (pc::valid_name(name) && !m.config.demo_dir.empty()) {
         const auto entry = pc::lookup(m.config.demo_dir, name);
         if (!entry || pc::is_file(*entry)) {
             const fs::path path = entry ? entry->path() : m.config.demo_dir / std::string(name);
