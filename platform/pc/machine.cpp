@@ -159,7 +159,7 @@ void Machine::Impl::timer_service() {
     set_data_word(0x6E, uint16_t(count >> 16));
     if (config.trace_ticks) log("tick %x", unsigned(count));
     run_cpu(cost.timer_service);
-    vectors[0x1C]();
+    if (const platform::Vector hook = vectors[0x1C]) hook();
     eoi_sent = true;  // the service's own end of interrupt, when the routine sent none
 }
 
