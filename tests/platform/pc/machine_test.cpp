@@ -101,6 +101,25 @@ TEST_F(Clock, ServiceIsNotReenteredAndLengthensTheWorkItInterrupts) {
     for (size_t i = 1; i < calls; ++i) EXPECT_GT(hook_calls.times[i], hook_calls.times[i - 1]);
 }
 
+TEST_F(Clock, WaitingEndsOnTimeWhileWorkIsPushedOut) {
+    platform::dos_set_vector(0x1C, busy_hook);
+    const uint64_t per_service = pc::pc_costs.timer_service + 21 * pc::pc_costs.port;
+    const uint64_t span = 10 * standard_period;
+    // A wait ends at its time, or when a service running across it is done.
+    uint64_t start = t.machine().now();
+    t.machine().idle(span);
+    EXPECT_EQ(hook_calls.times.size(), 10u);
+    EXPECT_GE(t.machine().now() - start, span);
+    EXPECT_LT(t.machine().now() - start, span + per_service);
+    // Work lasts its own time plus every service that falls inside it.
+    start = t.machine().now();
+    const size_t before = hook_calls.times.size();
+    t.machine().charge(span);
+    const size_t services = hook_calls.times.size() - before;
+    EXPECT_GE(services, 10u);
+    EXPECT_EQ(t.machine().now() - start, span + services * per_service);
+}
+
 TEST_F(Clock, ReprogrammedTimerRestartsItsPeriod) {
     platform::dos_set_vector(0x1C, recording_hook);
     t.machine().charge(1000);

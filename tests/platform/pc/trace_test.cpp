@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/trace.h"
 #include "platform/platform.h"
 
 namespace {
@@ -73,6 +75,37 @@ std::string traced_run(bool ticks) {
     std::free(text);
     EXPECT_EQ(status, 0);
     return out;
+}
+
+std::string written(const std::function<void(pc::Trace&)>& lines) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&text, &size);
+    {
+        pc::Trace trace(file);
+        lines(trace);
+    }
+    std::fclose(file);
+    std::string out(text, size);
+    std::free(text);
+    return out;
+}
+
+TEST(Trace, EqualReadsOfOnePortBecomeOneLine) {
+    const uint64_t second = pc::master_hz;
+    EXPECT_EQ(written([&](pc::Trace& t) {
+                  for (int i = 0; i < 0x57; ++i) t.in(second + i, 0x3DA, 0x09);
+                  t.in(2 * second, 0x3DA, 0x01);  // another value
+                  t.in(2 * second, 0x61, 0x01);   // another port
+                  t.in(2 * second, 0x61, 0x01);
+                  t.line(3 * second + second / 2, "out 61 03");  // any other line ends a run
+                  t.in(4 * second, 0x61, 0x03);                  // open at the end: written too
+              }),
+              "1.000000 in 3da 09 x57\n"
+              "2.000000 in 3da 01\n"
+              "2.000000 in 61 01 x2\n"
+              "3.500000 out 61 03\n"
+              "4.000000 in 61 03\n");
 }
 
 TEST(Trace, LinesOfEachEvent) {
