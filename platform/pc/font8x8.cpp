@@ -5,7 +5,7 @@
 // characters they lack or misdraw; do not edit. To regenerate:
 //   for f in FullGreek-VGA8 Uni2-VGA8; do
 //     zcat /usr/share/consolefonts/$f.psf.gz >/tmp/$f.psf; done
-//   fontgen=build/pccore/tools/fontgen/fontgen
+//   fontgen=build/release/tools/fontgen/fontgen  # or another build
 //   $fontgen /tmp/FullGreek-VGA8.psf /tmp/Uni2-VGA8.psf >platform/pc/font8x8.cpp
 #include "platform/pc/font8x8.h"
 

@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         "// characters they lack or misdraw; do not edit. To regenerate:\n"
         "//   for f in FullGreek-VGA8 Uni2-VGA8; do\n"
         "//     zcat /usr/share/consolefonts/$f.psf.gz >/tmp/$f.psf; done\n"
-        "//   fontgen=build/pccore/tools/fontgen/fontgen\n"
+        "//   fontgen=build/release/tools/fontgen/fontgen  # or another build\n"
         "//   $fontgen /tmp/FullGreek-VGA8.psf /tmp/Uni2-VGA8.psf >platform/pc/font8x8.cpp\n"
         "#include \"platform/pc/font8x8.h\"\n\n"
         "namespace pc {\n\n"
