@@ -47,7 +47,8 @@ TEST(CharacterSet, EveryPrintableCharacterHasItsOwnGlyph) {
         for (int triangle : {0x10, 0x11, 0x1E, 0x1F}) EXPECT_NE(glyph(arrow), glyph(triangle));
     // Capitals sit on the same baseline: row 7 is empty but for the tail of "Q".
     for (int code = 'A'; code <= 'Z'; ++code) {
-        if (code != 'Q') EXPECT_EQ(glyph(code)[7], 0) << char(code);
+        if (code == 'Q') continue;
+        EXPECT_EQ(glyph(code)[7], 0) << char(code);
     }
 }
 
