@@ -1,0 +1,133 @@
+// Fuzz target: any bytes as "dealer.pic", read and revealed as the board
+// scene shows the store name, and read as a picture file and drawn. The
+// name is revealed exactly when its header is the saved record's; nothing
+// outside the screen and the pictures' blocks may be written, and every
+// block must go back to the heap.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <span>
+
+#include "control/heap.h"
+#include "control/runtime.h"
+#include "control/startup.h"
+#include "graphics/modes.h"
+#include "graphics/picture.h"
+#include "piclib/picture_file.h"
+#include "platform/pc/machine.h"
+#include "scenes/bpic.h"
+#include "scenes/stage.h"
+#include "scenes/transitions.h"
+
+namespace {
+
+struct NoKeys : pc::Frontend {
+    pc::Key next_key(pc::Machine&) override { throw platform::ProgramExit{3}; }
+};
+
+const std::filesystem::path& empty_dir() {
+    static const std::filesystem::path dir = [] {
+        auto path = std::filesystem::temp_directory_path() / "tinsel_dealer_fuzz";
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return dir;
+}
+
+[[noreturn]] void finding(const char* what) {
+    std::fprintf(stderr, "dealer_fuzz: %s\n", what);
+    std::abort();
+}
+
+uint16_t word(std::span<const uint8_t> file, size_t at) {
+    return uint16_t((at < file.size() ? file[at] : 0) | (at + 1 < file.size() ? file[at + 1] : 0)
+                                                            << 8);
+}
+
+// The saved record's header: size 3,035, 144 x 84, 2 bits a pixel.
+bool is_store_name(std::span<const uint8_t> file) {
+    return file.size() >= 11 && word(file, 0) == 3035 && word(file, 2) == 144 &&
+           word(file, 4) == 84 && file[10] == 2;
+}
+
+// Blocks in use, walked from the heap's base to its break.
+int blocks_in_use() {
+    int count = 0;
+    for (uint32_t block = control::heap_base; block + 4 <= control::heap.heap_break;) {
+        const uint16_t link = control::word_at(uint16_t(block));
+        const uint16_t size = control::word_at(uint16_t(block + 2));
+        if (link == block) ++count;
+        block += 4u + size;
+    }
+    return count;
+}
+
+// Everything below the heap but the free list's head record: the static data
+// no reading or drawing may touch.
+using Static = std::array<uint8_t, control::heap_base>;
+Static static_data() {
+    Static copy;
+    std::memcpy(copy.data(), control::data_area.data(), copy.size());
+    std::memset(copy.data() + control::free_list_head, 0, 4);
+    return copy;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::span<const uint8_t> file(data, size);
+    pc::Config config;
+    config.demo_dir = empty_dir();
+    config.builtin.push_back({"dealer.pic", file});
+    config.console = [](std::string_view) {};
+    config.report = [](std::string_view) {};
+    NoKeys keys;
+    pc::Machine machine(std::move(config), keys);
+    pc::make_current(&machine);
+    control::reset_program_state();
+    graphics::set_mode(4);
+    graphics::select_palette(5);
+    graphics::clear_screen(1);
+    const Static before = static_data();
+
+    try {
+        // The board scene's way: a block of the record's size, the header trusted only when it
+        // is the saved record's.
+        graphics::gs.draw_colour = 3;
+        const graphics::Picture name{control::alloc(scenes::store_name_bytes)};
+        const bool shown = scenes::read_store_name(name.addr);
+        if (shown != is_store_name(file)) finding("the name's record was misjudged");
+        if (shown) {
+            scenes::reveal_prepare(name);
+            scenes::reveal_at(name, 140, 80, 200);
+        }
+        control::release(name.addr);
+        scenes::reveal_release();
+
+        // The picture file's own reader: whatever it takes, it keeps to its block.
+        const graphics::Picture picture = piclib::read_picture_file("dealer.pic");
+        if (picture.addr != 0) {
+            if (picture.size() > control::block_capacity(picture.addr))
+                finding("the picture file's record is larger than its block");
+            graphics::move_to(140, 80);
+            graphics::draw_picture(picture);
+            graphics::move_to(300, 190);
+            graphics::draw_picture(picture);
+            control::release(picture.addr);
+        }
+    } catch (const platform::ProgramExit& exit) {
+        // Only a picture too big for the heap may end the program: "ALLOC".
+        if (exit.code != 7) finding("the program ended");
+        if (static_data() != before) finding("the static data changed");
+        pc::make_current(nullptr);
+        return 0;
+    }
+    if (static_data() != before) finding("the static data changed");
+    if (blocks_in_use() != 0) finding("a block was not given back");
+    if (control::open_file_count() != 0) finding("a file was left open");
+    pc::make_current(nullptr);
+    return 0;
+}
