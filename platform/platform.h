@@ -66,7 +66,8 @@ void dos_set_vector(uint8_t interrupt, Vector routine);  // 25h
 // Files. Names are bare DOS names: no drive, no path separators, no "..";
 // they are matched case-insensitively in the demo directory, and a name that
 // is not there is read from the default data. Writes go to the demo
-// directory only. Handles are 5 to 15; -1 reports failure.
+// directory only. Handles are 5 to 19 (the run-time keeps 5 to 15); -1
+// reports failure.
 enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
 enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };
 int dos_create(std::string_view name);                        // 3Ch, ordinary attributes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -19,9 +20,8 @@ namespace {
 using namespace scenes_test;
 
 std::string frame(int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "skr%03d", n);
-    return text;
+    std::string digits = std::to_string(n);
+    return "skr" + std::string(3 - std::min<size_t>(3, digits.size()), '0') + digits;
 }
 
 std::vector<uint8_t> path_file(const std::vector<uint16_t>& entries, size_t bytes) {
