@@ -49,23 +49,11 @@ Size window_size(int scale, bool aspect) {
     return {picture_width(h, aspect), h};
 }
 
-namespace {
-
-// One output column (or line) of a sharp scale: two source pixels and the
-// weight of the second.
-struct Tap {
-    int first;
-    int second;
-    double weight;
-};
-
-// The widened image has size * factor pixels, each source pixel repeated;
-// it is sampled with linear interpolation at the centres of the output
-// pixels, as a graphics card filters a texture.
-std::vector<Tap> taps(int size, int out_size) {
+std::vector<Tap> sharp_taps(int size, int out_size) {
+    std::vector<Tap> result(size_t(std::max(out_size, 0)));
+    if (size <= 0) return result;
     const int factor = std::max(1, (out_size + size - 1) / size);
     const int wide = size * factor;
-    std::vector<Tap> result(size_t(std::max(out_size, 0)));
     for (int i = 0; i < out_size; ++i) {
         double u = (i + 0.5) * double(wide) / double(out_size) - 0.5;
         u = std::clamp(u, 0.0, double(wide - 1));
@@ -73,12 +61,11 @@ std::vector<Tap> taps(int size, int out_size) {
         const int c1 = std::min(c0 + 1, wide - 1);
         const int s0 = c0 / factor;
         const int s1 = c1 / factor;
-        result[size_t(i)] = s0 == s1 ? Tap{s0, s0, 0.0} : Tap{s0, s1, u - c0};
+        const int weight = s0 == s1 ? 0 : int(std::lround((u - c0) * 256));
+        result[size_t(i)] = weight == 0 ? Tap{s0, s0, 0} : Tap{s0, s1, weight};
     }
     return result;
 }
-
-}  // namespace
 
 pc::Image sharp_scale(const pc::Image& image, int width, int height) {
     pc::Image out;
@@ -86,21 +73,22 @@ pc::Image sharp_scale(const pc::Image& image, int width, int height) {
     out.width = width;
     out.height = height;
     out.rgb.resize(size_t(width) * size_t(height) * 3);
-    const std::vector<Tap> across = taps(image.width, width);
-    const std::vector<Tap> down = taps(image.height, height);
+    const std::vector<Tap> across = sharp_taps(image.width, width);
+    const std::vector<Tap> down = sharp_taps(image.height, height);
     auto at = [&](int x, int y, int channel) {
-        return double(
-            image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3 + size_t(channel)]);
+        return int(image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3 + size_t(channel)]);
     };
     uint8_t* p = out.rgb.data();
     for (const Tap& row : down) {
         for (const Tap& column : across) {
             for (int channel = 0; channel < 3; ++channel) {
-                const double top = at(column.first, row.first, channel) * (1 - column.weight) +
-                                   at(column.second, row.first, channel) * column.weight;
-                const double bottom = at(column.first, row.second, channel) * (1 - column.weight) +
-                                      at(column.second, row.second, channel) * column.weight;
-                *p++ = uint8_t(std::lround(top * (1 - row.weight) + bottom * row.weight));
+                const int top = at(column.first, row.first, channel) * (256 - column.weight_256) +
+                                at(column.second, row.first, channel) * column.weight_256;
+                const int bottom =
+                    at(column.first, row.second, channel) * (256 - column.weight_256) +
+                    at(column.second, row.second, channel) * column.weight_256;
+                const int value = top * (256 - row.weight_256) + bottom * row.weight_256;
+                *p++ = uint8_t((value + (1 << 15)) >> 16);
             }
         }
     }

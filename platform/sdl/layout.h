@@ -10,6 +10,8 @@
 // gets the largest picture of that shape that fits.
 #pragma once
 
+#include <vector>
+
 #include "platform/pc/display.h"
 
 namespace sdl {
@@ -45,6 +47,20 @@ struct Size {
 };
 int fitting_scale(int usable_w, int usable_h, bool aspect);
 Size window_size(int scale, bool aspect);
+
+// How one output column (or line) of a sharp scale is made: from two
+// neighbouring source pixels, the second with weight_256 / 256 (0 when
+// the output pixel falls inside one source pixel). The image is widened by
+// a whole factor, each pixel repeated, and that is sampled with linear
+// interpolation at the centres of the output pixels, as a graphics card
+// filters a texture.
+struct Tap {
+    int first = 0;
+    int second = 0;
+    int weight_256 = 0;
+    bool operator==(const Tap&) const = default;
+};
+std::vector<Tap> sharp_taps(int size, int out_size);
 
 // The image scaled as the window scales it, to any size.
 pc::Image sharp_scale(const pc::Image& image, int width, int height);

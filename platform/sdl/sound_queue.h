@@ -4,11 +4,11 @@
 // them in its own blocks on its own clock. The queue starts the device's
 // output once it holds start_samples, so that a frame's gap never empties it,
 // and keeps its latency bounded: above soft_max_samples it cuts out a stretch
-// of silence when it holds one, above hard_max_samples it drops the oldest
-// samples down to start_samples. When it runs dry it waits for start_samples
-// again. None of this clicks: at every join the jump between the last sample
-// given out and the next is taken away over a few milliseconds, and a dry
-// queue fades its last sample out rather than dropping to zero at once.
+// of silence when it holds one (enough to come ramp_samples below the limit),
+// above hard_max_samples it drops the oldest samples down to start_samples. When it runs dry it
+// waits for start_samples again. None of this clicks: at every join the jump between the last
+// sample given out and the next is taken away over a few milliseconds, and a dry queue fades its
+// last sample out rather than dropping to zero at once.
 //
 // Not thread-safe: the device's lock is held around each call.
 #pragma once

@@ -1,6 +1,8 @@
 #include "platform/sdl/video.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/sdl/icon.h"
 
@@ -36,6 +38,9 @@ bool display_named(std::string& error) {
 
 std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& error) {
     if (!display_named(error)) return nullptr;
+    // The window system's own shared-memory images, not a graphics library
+    // behind the surface: the drawing is ours and small.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -49,7 +54,7 @@ std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& err
         scale = fitting_scale(usable.w, usable.h, options.aspect);
     }
     const Size size = window_size(scale, options.aspect);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     video->window_ = SDL_CreateWindow("Tinsel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       size.w, size.h, flags);
@@ -61,84 +66,139 @@ std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& err
                              display_lines / 2);
     set_icon(video->window_);
     if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-
-    SDL_DisplayMode mode{};
-    const bool fast_screen = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 60;
-    const Uint32 vsync = fast_screen ? SDL_RENDERER_PRESENTVSYNC : 0;
-    video->renderer_ = SDL_CreateRenderer(video->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!video->renderer_) video->renderer_ = SDL_CreateRenderer(video->window_, -1, 0);
-    if (!video->renderer_) {
+    if (!video->take_surface()) {
         error = std::string("cannot draw in a window: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_SetRenderDrawColor(video->renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(video->renderer_);
-    SDL_RenderPresent(video->renderer_);
+    video->redraw();
     return video;
 }
 
 Video::~Video() {
-    if (wide_) SDL_DestroyTexture(wide_);
-    if (source_) SDL_DestroyTexture(source_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool Video::upload(const pc::Image& image) {
-    if (!source_ || image.width != source_w_ || image.height != source_h_) {
-        if (source_) SDL_DestroyTexture(source_);
-        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                    image.width, image.height);
-        if (!source_) return false;
-        SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-        source_w_ = image.width;
-        source_h_ = image.height;
+bool Video::take_surface() {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) return false;
+    if (surface_->w != surface_w_ || surface_->h != surface_h_ || across_.empty()) {
+        surface_w_ = surface_->w;
+        surface_h_ = surface_->h;
+        place_ = place_picture(surface_w_, surface_h_, std::max(image_.width, 1),
+                               std::max(image_.height, 1), options_.aspect);
+        across_ = sharp_taps(image_.width, place_.picture.w);
+        down_ = sharp_taps(image_.height, place_.picture.h);
     }
-    return SDL_UpdateTexture(source_, nullptr, image.rgb.data(), image.width * 3) == 0;
+    return true;
+}
+
+uint32_t Video::pixel(int x, int y) const {
+    const uint8_t* p = &image_.rgb[(size_t(y) * size_t(image_.width) + size_t(x)) * 3];
+    return SDL_MapRGB(surface_->format, p[0], p[1], p[2]);
+}
+
+uint32_t Video::blend(const Tap& column, const Tap& row) const {
+    auto at = [&](int x, int y) {
+        return &image_.rgb[(size_t(y) * size_t(image_.width) + size_t(x)) * 3];
+    };
+    const uint8_t* a = at(column.first, row.first);
+    const uint8_t* b = at(column.second, row.first);
+    const uint8_t* c = at(column.first, row.second);
+    const uint8_t* d = at(column.second, row.second);
+    uint8_t rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        const int top = a[i] * (256 - column.weight_256) + b[i] * column.weight_256;
+        const int bottom = c[i] * (256 - column.weight_256) + d[i] * column.weight_256;
+        rgb[i] =
+            uint8_t((top * (256 - row.weight_256) + bottom * row.weight_256 + (1 << 15)) >> 16);
+    }
+    return SDL_MapRGB(surface_->format, rgb[0], rgb[1], rgb[2]);
+}
+
+SDL_Rect Video::draw(int x0, int y0, int x1, int y1) {
+    auto touches = [](const Tap& tap, int from, int to) {
+        return (tap.first >= from && tap.first < to) || (tap.second >= from && tap.second < to);
+    };
+    int ox0 = int(across_.size()), ox1 = 0;
+    for (int i = 0; i < int(across_.size()); ++i)
+        if (touches(across_[size_t(i)], x0, x1)) ox0 = std::min(ox0, i), ox1 = i + 1;
+    int oy0 = int(down_.size()), oy1 = 0;
+    for (int i = 0; i < int(down_.size()); ++i)
+        if (touches(down_[size_t(i)], y0, y1)) oy0 = std::min(oy0, i), oy1 = i + 1;
+    if (ox0 >= ox1 || oy0 >= oy1 || surface_->format->BytesPerPixel != 4) return {};
+
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    const Rect& r = place_.picture;
+    auto line = [&](int oy) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface_->pixels) +
+                                           size_t(r.y + oy) * size_t(surface_->pitch)) +
+               r.x;
+    };
+    // The row of source pixels in the surface's format, for the unblended ones.
+    std::vector<uint32_t> plain(size_t(image_.width));
+    for (int oy = oy0; oy < oy1; ++oy) {
+        const Tap& row = down_[size_t(oy)];
+        uint32_t* out = line(oy);
+        if (oy > oy0 && row == down_[size_t(oy - 1)]) {
+            std::memcpy(out + ox0, line(oy - 1) + ox0, size_t(ox1 - ox0) * 4);
+            continue;
+        }
+        if (row.weight_256 == 0)
+            for (int x = x0; x < x1; ++x) plain[size_t(x)] = pixel(x, row.first);
+        for (int ox = ox0; ox < ox1; ++ox) {
+            const Tap& column = across_[size_t(ox)];
+            if (row.weight_256 == 0 && column.weight_256 == 0 && column.first >= x0 &&
+                column.first < x1)
+                out[ox] = plain[size_t(column.first)];
+            else
+                out[ox] = blend(column, row);
+        }
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    return {r.x + ox0, r.y + oy0, ox1 - ox0, oy1 - oy0};
 }
 
 void Video::show(const pc::Image& image) {
-    have_image_ = upload(image);
-    present();
+    if (image.width != image_.width || image.height != image_.height) {
+        image_ = image;
+        across_.clear();  // a new placement
+        redraw();
+        return;
+    }
+    // The rectangle round what changed.
+    int x0 = image.width, x1 = 0, y0 = image.height, y1 = 0;
+    const size_t stride = size_t(image.width) * 3;
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* a = &image.rgb[size_t(y) * stride];
+        const uint8_t* b = &image_.rgb[size_t(y) * stride];
+        if (std::memcmp(a, b, stride) == 0) continue;
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+        int first = 0, last = image.width - 1;
+        while (std::memcmp(a + first * 3, b + first * 3, 3) == 0) ++first;
+        while (std::memcmp(a + last * 3, b + last * 3, 3) == 0) --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last + 1);
+    }
+    if (y0 >= y1) return;
+    image_.rgb = image.rgb;
+    SDL_Surface* before = surface_;
+    if (!take_surface()) return;
+    if (surface_ != before) {
+        redraw();
+        return;
+    }
+    const SDL_Rect changed = draw(x0, y0, x1, y1);
+    if (changed.w > 0) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    ++presented;
 }
 
 void Video::redraw() {
-    present();
-}
-
-void Video::present() {
-    SDL_Texture* shown = nullptr;
-    SDL_Rect rect{};
-    if (have_image_) {
-        int out_w = 0, out_h = 0;
-        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-        const Placement place = place_picture(out_w, out_h, source_w_, source_h_, options_.aspect);
-        rect = {place.picture.x, place.picture.y, place.picture.w, place.picture.h};
-        const int wide_w = source_w_ * place.prescale_x;
-        const int wide_h = source_h_ * place.prescale_y;
-        shown = source_;
-        // Whole factors both ways need no second texture.
-        if ((wide_w != rect.w || wide_h != rect.h) && SDL_RenderTargetSupported(renderer_)) {
-            if (!wide_ || wide_w != wide_w_ || wide_h != wide_h_) {
-                if (wide_) SDL_DestroyTexture(wide_);
-                wide_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_TARGET, wide_w, wide_h);
-                if (wide_) SDL_SetTextureScaleMode(wide_, SDL_ScaleModeLinear);
-                wide_w_ = wide_w;
-                wide_h_ = wide_h;
-            }
-            if (wide_ && SDL_SetRenderTarget(renderer_, wide_) == 0) {
-                SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-                SDL_SetRenderTarget(renderer_, nullptr);
-                shown = wide_;
-            }
-        }
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &rect);
-    SDL_RenderPresent(renderer_);
+    if (!take_surface()) return;
+    SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    if (image_.width > 0) draw(0, 0, image_.width, image_.height);
+    SDL_UpdateWindowSurface(window_);
     ++presented;
 }
 
@@ -146,7 +206,7 @@ void Video::toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-    present();
+    redraw();
 }
 
 }  // namespace sdl

@@ -1,17 +1,19 @@
-// The window and what it shows: the display image, placed as layout.h
-// says, drawn by the graphics card where the host has one.
+// The window and what it shows: the display image, placed and scaled as
+// layout.h says, drawn by the processor straight into the window's
+// surface.
 //
-// The image goes into a texture of its own size; the card widens it by
-// whole factors into a second texture without filtering, and filters that
-// down to the picture's place in the window. Vertical sync is asked for
-// where the screen runs at 60 Hz or more, so that it never holds a frame
-// back longer than the demonstration's own 59.92 frames a second.
+// Only what changed is drawn again and handed to the window system: the
+// rectangle round the pixels that differ from the picture shown, so that a
+// moving figure costs its own size and a still picture nothing. A line of
+// the window that repeats the line above it (a whole-factor scale
+// repeats each) is copied, not computed.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/pc/display.h"
 #include "platform/sdl/layout.h"
@@ -32,26 +34,27 @@ class Video {
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
 
-    void show(const pc::Image& image);  // a new picture
-    void redraw();                      // the same picture again (exposed, resized)
+    void show(const pc::Image& image);  // a new picture: what changed is drawn
+    void redraw();                      // all of it again (exposed, resized)
     void toggle_fullscreen();
-    uint32_t window_id() const { return SDL_GetWindowID(window_); }
 
     uint64_t presented = 0;
 
   private:
     Video() = default;
-    bool upload(const pc::Image& image);
-    void present();
+    bool take_surface();  // the window's surface and the placement for its size
+    // Draws the window pixels that the source pixels [x0, x1) x [y0, y1) touch.
+    SDL_Rect draw(int x0, int y0, int x1, int y1);
+    uint32_t pixel(int x, int y) const;
+    uint32_t blend(const Tap& column, const Tap& row) const;
 
     VideoOptions options_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* source_ = nullptr;  // the image, at its own size
-    SDL_Texture* wide_ = nullptr;    // widened by whole factors
-    int source_w_ = 0, source_h_ = 0;
-    int wide_w_ = 0, wide_h_ = 0;
-    bool have_image_ = false;
+    SDL_Surface* surface_ = nullptr;  // the window's own
+    int surface_w_ = 0, surface_h_ = 0;
+    pc::Image image_;  // the picture shown
+    Placement place_;
+    std::vector<Tap> across_, down_;
 };
 
 }  // namespace sdl

@@ -84,24 +84,25 @@ std::vector<int16_t> loud(size_t count) {
 
 TEST(SoundQueue, PastItsSoftLimitItCutsOutAStretchOfSilence) {
     sdl::SoundQueue queue(limits);
-    // 300 samples, 200 too many, in a silent stretch of 240 (within the noise level).
+    // 300 samples, 100 over the soft limit, in a silent stretch of 240
+    // (within the noise level): 120 go, to come below the limit by a ramp.
     std::vector<int16_t> silence(240, 0);
     silence[7] = 8;
     silence[100] = -8;
     const std::vector<int16_t> tail = ramp(30, 100);
     queue.push(joined({loud(30), silence, tail}));
-    EXPECT_EQ(queue.silence_cut, 200u);
+    EXPECT_EQ(queue.silence_cut, 120u);
     EXPECT_EQ(queue.dropped, 0u);
     // The sound either side is untouched: only silence went.
-    EXPECT_EQ(pull(queue, 100),
-              joined({loud(30), std::vector<int16_t>(silence.begin() + 200, silence.end()), tail}));
+    EXPECT_EQ(pull(queue, 180),
+              joined({loud(30), std::vector<int16_t>(silence.begin() + 120, silence.end()), tail}));
 }
 
 TEST(SoundQueue, PastItsHardLimitWithoutSilenceItDropsTheOldest) {
     sdl::SoundQueue queue(limits);
-    const std::vector<int16_t> silence(160, 3);  // too short to hold the 220 too many
+    const std::vector<int16_t> silence(100, 3);  // too short for the 140 to cut
     const std::vector<int16_t> tail = ramp(80, 100);
-    queue.push(joined({loud(80), silence, tail}));  // 320
+    queue.push(joined({loud(140), silence, tail}));  // 320
     EXPECT_EQ(queue.silence_cut, 0u);
     EXPECT_EQ(queue.dropped, 220u);
     EXPECT_EQ(queue.size(), limits.start_samples);  // back to the start level
