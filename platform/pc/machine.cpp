@@ -7,6 +7,7 @@
 // a display frame, a timer-0 edge, an event of Machine::at. The timer
 // service itself spends time through run_cpu, so these loops are entered
 // again from inside; they keep all their state in the machine for that.
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -201,6 +202,12 @@ bool Machine::break_pending() const {
 
 void Machine::add_data_file(DataFile file) {
     impl_->config.builtin.push_back(std::move(file));
+}
+
+void Machine::drop_speaker_events(size_t count) {
+    auto& events = impl_->speaker;
+    count = std::min(count, events.empty() ? 0 : events.size() - 1);
+    events.erase(events.begin(), events.begin() + std::ptrdiff_t(count));
 }
 
 const std::vector<SpeakerEvent>& Machine::speaker() const {

@@ -143,6 +143,10 @@ class Machine {
     // mode), in time order; the first entry is the state at power-on (0x61 =
     // 0, timer 2 in mode 3 with the BIOS's beep count 0x0533).
     const std::vector<SpeakerEvent>& speaker() const;
+    // Forgets the first count changes (never the last, which is the speaker's
+    // state now), once a renderer that plays for ever has rendered them; the
+    // timeline would otherwise grow for as long as the window runs.
+    void drop_speaker_events(size_t count);
     uint16_t cursor_location() const;  // CRT registers 0x0E/0x0F
 
     // Everything else (ports, memory, BIOS, DOS) is reached through

@@ -9,6 +9,7 @@
 // made causal: the sound comes half a kernel (0.5 ms) after the machine.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -27,6 +28,11 @@ class SpeakerRenderer {
     explicit SpeakerRenderer(int rate_hz = sound_rate_hz);
     void render(const std::vector<SpeakerEvent>& events, uint64_t until_ticks,
                 std::vector<int16_t>& out);
+
+    // The changes of the timeline already rendered, and the way to tell the
+    // renderer that the first count of them were dropped from it.
+    size_t events_rendered() const { return next_event_; }
+    void events_dropped(size_t count) { next_event_ -= std::min(count, next_event_); }
 
   private:
     struct Biquad {

@@ -80,6 +80,14 @@ TEST(Speaker, PortReadsBackAndOnlyGateOrDataChangesAreRecorded) {
     EXPECT_EQ(events[1].port61 & 3, 3);
     EXPECT_EQ(events[2].port61, 0x05);
     EXPECT_LT(events[1].time, events[2].time);
+
+    // Dropping rendered changes keeps at least the speaker's state now.
+    t.machine().drop_speaker_events(1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].port61 & 3, 3);
+    t.machine().drop_speaker_events(100);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].port61, 0x05);
 }
 
 // Reads the status port for a while: the times at which bit 3 rises, the

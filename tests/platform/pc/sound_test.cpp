@@ -146,6 +146,26 @@ TEST(SpeakerRenderer, PiecewiseRenderingIsTheSameAsOneCall) {
     }
     ASSERT_EQ(pieces.size(), whole.size());
     EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(), whole.begin()));
+
+    // As the window plays for ever: what is rendered is dropped from the
+    // timeline (all but its last change, as the machine keeps it).
+    pc::SpeakerRenderer forgetful(rate);
+    std::vector<int16_t> streamed;
+    std::vector<SpeakerEvent> timeline;
+    e = 0;
+    size_t longest = 0;
+    for (uint64_t now = 0; now < end;) {
+        now = std::min(end, now + 1 + next() % 400000);
+        while (e < events.size() && events[e].time <= now) timeline.push_back(events[e++]);
+        forgetful.render(timeline, now, streamed);
+        const size_t dropped = std::min(forgetful.events_rendered(), timeline.size() - 1);
+        timeline.erase(timeline.begin(), timeline.begin() + std::ptrdiff_t(dropped));
+        forgetful.events_dropped(dropped);
+        longest = std::max(longest, timeline.size());
+    }
+    ASSERT_EQ(streamed.size(), whole.size());
+    EXPECT_TRUE(std::equal(streamed.begin(), streamed.end(), whole.begin()));
+    EXPECT_LT(longest, events.size() / 4) << "the timeline stays short";
 }
 
 TEST(SpeakerRenderer, NewDivisorTakesOverAtTheNextHalfCycle) {
