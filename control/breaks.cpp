@@ -11,7 +11,9 @@ namespace {
 constexpr uint8_t break_interrupt = 0x23;
 }
 
-void enable_break_check() { platform::dos_set_break_check(true); }
+void enable_break_check() {
+    platform::dos_set_break_check(true);
+}
 
 void install_break_handler() {
     saved_break_vector = platform::dos_get_vector(break_interrupt);

@@ -21,7 +21,9 @@ namespace {
 
 constexpr uint8_t attribute_ordinary_files = 0;
 
-uint8_t upper_case(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t upper_case(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+}
 
 // The music prompt: Y or N, anything else beeps and asks again.
 uint16_t ask_for_music() {

@@ -14,16 +14,28 @@ constexpr uint16_t header_bytes = 4;
 // The largest block heap_extend can hand out.
 constexpr uint16_t largest_extent = 0xFE00;
 
-uint16_t make_even(uint16_t n) { return static_cast<uint16_t>((n + 1) & ~1u); }
+uint16_t make_even(uint16_t n) {
+    return static_cast<uint16_t>((n + 1) & ~1u);
+}
 
-uint16_t link_of(uint16_t block) { return word_at(block); }
-uint16_t size_of(uint16_t block) { return word_at(static_cast<uint16_t>(block + 2)); }
-void set_link(uint16_t block, uint16_t link) { set_word_at(block, link); }
-void set_size(uint16_t block, uint16_t size) { set_word_at(static_cast<uint16_t>(block + 2), size); }
+uint16_t link_of(uint16_t block) {
+    return word_at(block);
+}
+uint16_t size_of(uint16_t block) {
+    return word_at(static_cast<uint16_t>(block + 2));
+}
+void set_link(uint16_t block, uint16_t link) {
+    set_word_at(block, link);
+}
+void set_size(uint16_t block, uint16_t size) {
+    set_word_at(static_cast<uint16_t>(block + 2), size);
+}
 
 // The first byte after a block's user area, in 32 bits so that a block
 // reaching the top of the data area does not wrap to 0.
-uint32_t end_of(uint16_t block) { return uint32_t(block) + header_bytes + size_of(block); }
+uint32_t end_of(uint16_t block) {
+    return uint32_t(block) + header_bytes + size_of(block);
+}
 
 bool in_heap(uint16_t block) {
     return block >= heap_base && uint32_t(block) + header_bytes <= heap.heap_break;
@@ -39,9 +51,8 @@ std::span<uint8_t> bytes_at(uint16_t addr, uint32_t count) {
 uint16_t heap_extend(uint16_t n) {
     n = make_even(n);
     if (n > largest_extent) return 0;
-    const uint32_t room = heap.stack_position > heap.heap_break
-                              ? uint32_t(heap.stack_position - heap.heap_break)
-                              : 0;
+    const uint32_t room =
+        heap.stack_position > heap.heap_break ? uint32_t(heap.stack_position - heap.heap_break) : 0;
     if (room < uint32_t(n) + stack_margin) return 0;
     const uint16_t old_break = heap.heap_break;
     heap.heap_break = static_cast<uint16_t>(heap.heap_break + n);

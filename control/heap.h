@@ -25,10 +25,11 @@ constexpr uint32_t data_area_bytes = 0x10000;
 inline std::array<uint8_t, data_area_bytes> data_area{};
 
 // Fixed places in the static part of the data area.
-constexpr uint16_t free_list_head = 0x0010;  // the head record: link to the first free block, size 0
+constexpr uint16_t free_list_head =
+    0x0010;  // the head record: link to the first free block, size 0
 constexpr uint16_t directory_area = 0x0800;  // the picture library's directory, 4,098 bytes
 constexpr uint16_t directory_area_bytes = 4098;
-constexpr uint16_t heap_base = 0x2000;       // even, right after the static data
+constexpr uint16_t heap_base = 0x2000;  // even, right after the static data
 constexpr uint16_t stack_margin = 512;
 
 // 16-bit little-endian words of the data area; addresses wrap as on the machine.

@@ -19,11 +19,13 @@ std::array<bool, file_table_size> open_handles{};
 
 }  // namespace
 
-void reset_file_table() { open_handles = {}; }
+void reset_file_table() {
+    open_handles = {};
+}
 
 int open_file(std::string_view name, bool write) {
-    const int handle = write ? platform::dos_create(name)
-                             : platform::dos_open(name, platform::OpenMode::read);
+    const int handle =
+        write ? platform::dos_create(name) : platform::dos_open(name, platform::OpenMode::read);
     if (handle < 0) return -1;
     if (handle >= file_table_size) {
         // The table is full: the run-time cannot keep the handle, so it gives it back.

@@ -35,7 +35,9 @@ constexpr uint16_t key_right = 0xCD;
 
 enum class Step : uint8_t { instructions, editor, confirmation };
 
-uint8_t upper_case(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t upper_case(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+}
 
 // Shows the cursor at (row, column), reads one byte without echo, hides it again.
 uint8_t read_answer(uint8_t row, uint8_t column) {
@@ -94,8 +96,10 @@ void edit_store_name() {
     gs.text_foreground = 14;
     graphics::print_centred(21, "Type your title, then press \x11\xC4\xD9.");
     graphics::print_centred(22, "Use \x11\xC4\xC4 for corrections.  ");
-    graphics::print_centred(23, "Use the \x18 and \x19 keys to move the cursor to the desired line.");
-    graphics::print_centred(24, "Use the \x1A and \x1B keys to move the cursor to the desired column");
+    graphics::print_centred(23,
+                            "Use the \x18 and \x19 keys to move the cursor to the desired line.");
+    graphics::print_centred(24,
+                            "Use the \x1A and \x1B keys to move the cursor to the desired column");
     gs.text_foreground = 15;
     for (uint8_t line = 0; line < 3; ++line) {
         graphics::set_cursor(field_first_row + line, field_column);
@@ -131,20 +135,28 @@ void edit_store_name() {
                 }
                 return;
             case key_up:
-                if (line == 0) music::beep();
-                else --line;
+                if (line == 0)
+                    music::beep();
+                else
+                    --line;
                 break;
             case key_down:
-                if (line == 2) music::beep();
-                else ++line;
+                if (line == 2)
+                    music::beep();
+                else
+                    ++line;
                 break;
             case key_left:
-                if (position == 0) music::beep();
-                else --position;
+                if (position == 0)
+                    music::beep();
+                else
+                    --position;
                 break;
             case key_right:
-                if (position >= field_length - 1) music::beep();
-                else ++position;
+                if (position >= field_length - 1)
+                    music::beep();
+                else
+                    ++position;
                 break;
             default:
                 if (key < 0x20 || key > 'z' || position == field_length) {

@@ -8,9 +8,9 @@
 
 namespace control {
 
-constexpr int32_t reserved_paragraphs = 96;      // 1,536 bytes kept above the stack
+constexpr int32_t reserved_paragraphs = 96;  // 1,536 bytes kept above the stack
 constexpr uint32_t minimum_heap_and_stack = 8192;
-constexpr uint16_t stack_in_use = 0x200;         // the deepest the program's stack grows
+constexpr uint16_t stack_in_use = 0x200;  // the deepest the program's stack grows
 constexpr size_t max_words = 30;
 
 // The top of the program's memory as an offset in the data area; 0 when

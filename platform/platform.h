@@ -42,25 +42,25 @@ void poke(uint16_t segment, uint16_t offset, uint8_t value);
 std::span<uint8_t> video_memory(uint16_t segment);
 
 // ---- BIOS video services, interrupt 10h. ----
-void bios_set_mode(uint8_t bios_mode);                      // AH=00h, clears video memory
-void bios_set_colour(uint8_t bh, uint8_t bl);               // AH=0Bh
-void bios_set_palette_register(uint8_t reg, uint8_t value); // AX=1000h: BL=reg, BH=value
-void bios_set_blink(uint8_t bl);                            // AX=1003h
+void bios_set_mode(uint8_t bios_mode);                       // AH=00h, clears video memory
+void bios_set_colour(uint8_t bh, uint8_t bl);                // AH=0Bh
+void bios_set_palette_register(uint8_t reg, uint8_t value);  // AX=1000h: BL=reg, BH=value
+void bios_set_blink(uint8_t bl);                             // AX=1003h
 
 // ---- DOS services, interrupt 21h. ----
 // A pending Ctrl-Break is acted on at the start of a DOS call: at every call
 // once checking is on, otherwise only at the console calls (08h, 09h). The
 // system then issues interrupt 23h; its default handler ends the program
 // with status 0.
-uint8_t dos_read_key();                     // 08h: one byte, no echo; extended keys as 0, scan code
-void dos_print(std::string_view text);      // 09h: writes the text up to its first '$'
-void dos_set_break_check(bool on);          // 33h/01h
+uint8_t dos_read_key();                 // 08h: one byte, no echo; extended keys as 0, scan code
+void dos_print(std::string_view text);  // 09h: writes the text up to its first '$'
+void dos_set_break_check(bool on);      // 33h/01h
 
 // Interrupt vectors hold the routine the interrupt runs. The system's own
 // routines are what the vectors hold at start (a bare return for 1Ch, the
 // terminate routine for 23h).
 using Vector = void (*)();
-Vector dos_get_vector(uint8_t interrupt);   // 35h
+Vector dos_get_vector(uint8_t interrupt);                // 35h
 void dos_set_vector(uint8_t interrupt, Vector routine);  // 25h
 
 // Files. Names are bare DOS names: no drive, no path separators, no "..";
@@ -70,23 +70,23 @@ void dos_set_vector(uint8_t interrupt, Vector routine);  // 25h
 // reports failure.
 enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
 enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };
-int dos_create(std::string_view name);                        // 3Ch, ordinary attributes
-int dos_open(std::string_view name, OpenMode mode);           // 3Dh
-int dos_read(int handle, std::span<uint8_t> buffer);          // 3Fh: bytes read, or -1
-int dos_write(int handle, std::span<const uint8_t> buffer);   // 40h: bytes written, or -1
-int32_t dos_seek(int handle, int32_t offset, SeekFrom from);  // 42h: new position, or -1
-bool dos_close(int handle);                                   // 3Eh
-bool dos_delete(std::string_view name);                       // 41h
-bool dos_rename(std::string_view from, std::string_view to);  // 56h, replaces no existing file
+int dos_create(std::string_view name);                           // 3Ch, ordinary attributes
+int dos_open(std::string_view name, OpenMode mode);              // 3Dh
+int dos_read(int handle, std::span<uint8_t> buffer);             // 3Fh: bytes read, or -1
+int dos_write(int handle, std::span<const uint8_t> buffer);      // 40h: bytes written, or -1
+int32_t dos_seek(int handle, int32_t offset, SeekFrom from);     // 42h: new position, or -1
+bool dos_close(int handle);                                      // 3Eh
+bool dos_delete(std::string_view name);                          // 41h
+bool dos_rename(std::string_view from, std::string_view to);     // 56h, replaces no existing file
 bool dos_find_first(std::string_view name, uint8_t attributes);  // 4Eh (with 1Ah): exists?
-[[noreturn]] void dos_exit(uint8_t code);                     // 4Ch
-uint16_t dos_version();                                       // 30h: major in the low byte
-bool dos_resize_memory(uint16_t paragraphs);                  // 4Ah, of the program's block
+[[noreturn]] void dos_exit(uint8_t code);                        // 4Ch
+uint16_t dos_version();                                          // 30h: major in the low byte
+bool dos_resize_memory(uint16_t paragraphs);                     // 4Ah, of the program's block
 
 // The program segment prefix.
-uint16_t psp_memory_top();          // PSP:0002, the paragraph above the program's memory
-uint16_t psp_data_segment();        // the paragraph where the program's data area starts
-std::string psp_command_tail();     // PSP:0080, at most 127 characters, without the CR
+uint16_t psp_memory_top();       // PSP:0002, the paragraph above the program's memory
+uint16_t psp_data_segment();     // the paragraph where the program's data area starts
+std::string psp_command_tail();  // PSP:0080, at most 127 characters, without the CR
 
 // ---- The host. ----
 // A line for the host's standard error, in plain text: a fatal message, a
@@ -98,18 +98,18 @@ void report(std::string_view text);
 // heavy routines of the program report what they did, and the PC turns it
 // into time by the cost table of the machine kind.
 enum class Work : uint8_t {
-    delay_pass,     // one pass of the counted delay loop
-    copy_byte,      // a byte moved by a block copy (draw, capture, move_bytes)
-    xor_byte,       // a byte combined by exclusive-or
-    shift_byte,     // a byte of a capture whose left edge is not byte-aligned
-    fill_byte,      // a byte set by a fill (alloc's zeroing, clears, new pictures)
-    pixel,          // a pixel through the single-pixel path
-    glyph_row,      // one row of a glyph drawn in a pixel mode
-    text_cell,      // a character cell written in a text mode
-    unpack_byte,    // a byte written by the run-length unpacker
-    random,         // one random number
-    scan_step,      // one cell examined by the dissolve's phase scan
-    call,           // the overhead of a call into a routine of the package
+    delay_pass,   // one pass of the counted delay loop
+    copy_byte,    // a byte moved by a block copy (draw, capture, move_bytes)
+    xor_byte,     // a byte combined by exclusive-or
+    shift_byte,   // a byte of a capture whose left edge is not byte-aligned
+    fill_byte,    // a byte set by a fill (alloc's zeroing, clears, new pictures)
+    pixel,        // a pixel through the single-pixel path
+    glyph_row,    // one row of a glyph drawn in a pixel mode
+    text_cell,    // a character cell written in a text mode
+    unpack_byte,  // a byte written by the run-length unpacker
+    random,       // one random number
+    scan_step,    // one cell examined by the dissolve's phase scan
+    call,         // the overhead of a call into a routine of the package
 };
 void spend(Work work, uint32_t count = 1);
 

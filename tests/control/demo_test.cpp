@@ -18,10 +18,12 @@ using control_test::beeps;
 using control_test::exit_code_of;
 using control_test::text_at;
 
-void run_demo() { control::demo_main(0, nullptr); }
+void run_demo() {
+    control::demo_main(0, nullptr);
+}
 
 class MusicPrompt : public ::testing::Test {
-protected:
+  protected:
     MusicPrompt() { std::ofstream(machine.dir() / "dealer.pic"); }  // even empty, setup is skipped
     tinsel_test::TestMachine machine;
 };

@@ -27,7 +27,7 @@ int exit_code_of(const std::function<void()>& action) {
 }
 
 class HeapTest : public ::testing::Test {
-protected:
+  protected:
     tinsel_test::TestMachine machine;
 };
 
@@ -185,7 +185,8 @@ TEST_F(HeapTest, RandomisedAgainstAModelOfTheFreeList) {
         ASSERT_EQ(heap.heap_break, brk) << "step " << step;
         // The heap's free list, walked in the data area, equals the model's.
         std::map<uint16_t, uint16_t> walked;
-        for (uint16_t b = control::word_at(control::free_list_head); b != 0; b = control::word_at(b)) {
+        for (uint16_t b = control::word_at(control::free_list_head); b != 0;
+             b = control::word_at(b)) {
             ASSERT_LT(walked.size(), 10000u);
             walked[b] = control::word_at(static_cast<uint16_t>(b + 2));
         }

@@ -27,11 +27,12 @@ std::string line(int i) {
 }
 
 class Setup : public ::testing::Test {
-protected:
+  protected:
     Setup() {
         // "msg2": 144 x 20 pixels of colour 2 (0xAA bytes), drawn at y 129 to 148.
-        machine.add_default_file("chappic.pl", control_test::make_library(
-                                                   {control_test::solid_picture("msg2", 144, 20, 2)}));
+        machine.add_default_file(
+            "chappic.pl",
+            control_test::make_library({control_test::solid_picture("msg2", 144, 20, 2)}));
     }
     std::vector<uint8_t> saved() { return control_test::read_file(machine.dir() / "dealer.pic"); }
     tinsel_test::TestMachine machine;
@@ -48,8 +49,10 @@ TEST_F(Setup, TheDefaultTakenAndConfirmedIsSavedAsTheRecord) {
     EXPECT_EQ(line(0), "your dealer");
     EXPECT_EQ(line(1), "");
 
-    auto row = [&](int y) { return std::vector<uint8_t>(file.begin() + 11 + (y - 80) * 36,
-                                                        file.begin() + 11 + (y - 79) * 36); };
+    auto row = [&](int y) {
+        return std::vector<uint8_t>(file.begin() + 11 + (y - 80) * 36,
+                                    file.begin() + 11 + (y - 79) * 36);
+    };
     // The first line, black on white, lies at y 112 to 119: 11 characters from x 72.
     bool black = false;
     for (int y = 112; y <= 119; ++y) {
@@ -91,18 +94,30 @@ TEST_F(Setup, TheEditorFollowsItsKeyTable) {
         int beeps;
     };
     const Case cases[] = {
-        {"18 characters move on to the next line", "ABCDEFGHIJKLMNOPQRS",
-         {"ABCDEFGHIJKLMNOPQR", "S", ""}, 0},
+        {"18 characters move on to the next line",
+         "ABCDEFGHIJKLMNOPQRS",
+         {"ABCDEFGHIJKLMNOPQR", "S", ""},
+         0},
         {"the 18th character of line 2 stays past the field",
-         "{down}{down}abcdefghijklmnopqrXY{right}{up}Z", {"", "", "abcdefghijklmnopqr"}, 4},
+         "{down}{down}abcdefghijklmnopqrXY{right}{up}Z",
+         {"", "", "abcdefghijklmnopqr"},
+         4},
         {"backspace at the start of a line erases the last cell above",
-         "ABCDEFGHIJKLMNOPQR{bs}Z", {"ABCDEFGHIJKLMNOPQZ", "", ""}, 0},
-        {"enter at the first position beeps even after typing", "AB{left}{left}{enter}{right}",
-         {"AB", "", ""}, 1},
-        {"a line ends at its first empty cell", "{right}{right}X{down}{left}{left}{left}ABC{left}{left}{bs}",
-         {"", "", ""}, 0},
-        {"cursor keys move without changing the text", "AB{left}{left}{up}{down}{down}{down}{up}{up}{right}",
-         {"AB", "", ""}, 2},
+         "ABCDEFGHIJKLMNOPQR{bs}Z",
+         {"ABCDEFGHIJKLMNOPQZ", "", ""},
+         0},
+        {"enter at the first position beeps even after typing",
+         "AB{left}{left}{enter}{right}",
+         {"AB", "", ""},
+         1},
+        {"a line ends at its first empty cell",
+         "{right}{right}X{down}{left}{left}{left}ABC{left}{left}{bs}",
+         {"", "", ""},
+         0},
+        {"cursor keys move without changing the text",
+         "AB{left}{left}{up}{down}{down}{down}{up}{up}{right}",
+         {"AB", "", ""},
+         2},
         {"refused keys beep", "{{|}~{del}{f1}{esc}\tA", {"A", "", ""}, 8},
     };
     for (const Case& c : cases) {

@@ -11,10 +11,10 @@ TEST(Startup, MemoryLimitIsDosMemoryLessAReserveCappedAt64K) {
         uint32_t limit;
     };
     const Case cases[] = {
-        {0xA000, 0x1000, 0x10000},                // plenty: the data area's 64 KB
-        {0x1400, 0x1000, (0x400 - 96) * 16u},     // less than 64 KB above the data
-        {0x1000 + 96, 0x1000, 0},                 // nothing left after the reserve
-        {0x0F00, 0x1000, 0},                      // DOS's top below the data area
+        {0xA000, 0x1000, 0x10000},             // plenty: the data area's 64 KB
+        {0x1400, 0x1000, (0x400 - 96) * 16u},  // less than 64 KB above the data
+        {0x1000 + 96, 0x1000, 0},              // nothing left after the reserve
+        {0x0F00, 0x1000, 0},                   // DOS's top below the data area
     };
     for (const Case& c : cases) {
         EXPECT_EQ(control::memory_limit(c.top, c.data), c.limit) << std::hex << c.top;
