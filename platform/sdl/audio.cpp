@@ -60,15 +60,18 @@ void AudioOutput::resample(std::vector<int16_t>& samples) {
     position_ -= double(used);
 }
 
-void AudioOutput::update(const pc::Machine& machine) {
+double AudioOutput::update(const pc::Machine& machine) {
     rendered_.clear();
     renderer_.render(machine.speaker(), machine.now(), rendered_);
     if (speed_ != 1.0) resample(rendered_);
-    if (rendered_.empty()) return;
+    if (rendered_.empty()) return 0;
     samples_ += rendered_.size();
     SDL_LockAudioDevice(device_);
     queue_.push(rendered_);
+    const size_t held = queue_.size();
     SDL_UnlockAudioDevice(device_);
+    const size_t limit = audio_limits.soft_max_samples;
+    return held > limit ? double(held - limit) / pc::sound_rate_hz : 0;
 }
 
 AudioOutput::Stats AudioOutput::stats() {

@@ -18,8 +18,16 @@ class Pacer {
 
     // Seconds to sleep now, 0 when on time or behind.
     double ahead(double virtual_s, double wall_s);
+    // Lets the demo fall behind the wall clock for good by this much: the
+    // audio device plays slower than the wall clock and the sound has no
+    // silence to give up.
+    void hold(double seconds) {
+        base_wall_s_ += seconds;
+        held_s += seconds;
+    }
 
     uint64_t restarts = 0;  // how often the host fell too far behind
+    double held_s = 0;
 
   private:
     double speed_;

@@ -57,7 +57,10 @@ class WindowFrontend final : public pc::Frontend {
             std::this_thread::sleep_for(
                 std::chrono::duration<double>(std::min(sleep_s, longest_sleep_s)));
         pump(machine);
-        if (audio_) audio_->update(machine);
+        // A device slower than the wall clock holds the demo back with it,
+        // rather than lose sound.
+        if (audio_)
+            if (const double over_s = audio_->update(machine); over_s > 0) pacer_.hold(over_s);
         show(machine);
         if (stats_ && wall_s() >= next_stats_s_) {
             write_stats(demo_s);
@@ -181,10 +184,11 @@ class WindowFrontend final : public pc::Frontend {
 
     void write_stats(double demo_s) {
         const AudioOutput::Stats sound = audio_ ? audio_->stats() : AudioOutput::Stats{};
-        std::fprintf(stats_, "%.3f %.6f %llu %llu %llu %llu %llu %llu\n", wall_s(), demo_s,
+        std::fprintf(stats_, "%.3f %.6f %llu %llu %llu %llu %llu %llu %.3f\n", wall_s(), demo_s,
                      (unsigned long long)frames_, (unsigned long long)video_->presented,
                      (unsigned long long)pacer_.restarts, (unsigned long long)sound.underruns,
-                     (unsigned long long)sound.silence_cut, (unsigned long long)sound.dropped);
+                     (unsigned long long)sound.silence_cut, (unsigned long long)sound.dropped,
+                     pacer_.held_s);
         std::fflush(stats_);
     }
 

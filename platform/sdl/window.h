@@ -12,7 +12,8 @@
 //
 // With TINSEL_SDL_STATS=FILE in the environment the front end writes, each
 // second, a line "<wall s> <demo s> <frames> <presented> <pacing restarts>
-// <audio underruns> <silence cut> <samples dropped>", for the benchmarks.
+// <audio underruns> <silence cut> <samples dropped> <s held back for the
+// audio device>", for the benchmarks.
 #pragma once
 
 #include <memory>

@@ -53,3 +53,16 @@ TEST(Pacer, FallingFarBehindStartsAgainFromNowInsteadOfRacing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Pacer, HoldingBackDelaysEverythingAfterForGood) {
+    sdl::Pacer pacer(1.0, 0.1);
+    run(pacer, {{0.0, 0.0, 0.0}, {1.0, 1.0, 0.0}});
+    pacer.hold(0.03);  // the audio device is 30 ms slow
+    run(pacer, {{1.0 + frame_s, 1.0, frame_s + 0.03}, {2.0, 2.03, 0.0}, {3.0, 2.5, 0.53}});
+    EXPECT_EQ(pacer.restarts, 0u);
+    EXPECT_DOUBLE_EQ(pacer.held_s, 0.03);
+}
+
+}  // namespace
