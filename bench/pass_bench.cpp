@@ -1,0 +1,333 @@
+// Whole passes of the cycle on the default data, headless: the host time of
+// one pass against its demo time, the demo time of every scene on each
+// machine kind, and one pass against a plain copy of the bytes it moves.
+// Also the pieces the other bench files leave out: an 80-column scroll-in
+// and the unpacker over 16 KB.
+//
+// The bytes a pass moves are counted at platform::spend, which this program
+// wraps at link time (see bench/CMakeLists.txt): every byte copied,
+// combined, shifted, filled or unpacked, and every glyph row and text cell.
+// The port reads (the retrace polls, mostly) are counted at platform::in.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "control/demo.h"
+#include "control/heap.h"
+#include "control/runtime.h"
+#include "data/default_data.h"
+#include "graphics/modes.h"
+#include "graphics/picture.h"
+#include "music/sequencer.h"
+#include "piclib/libfile.h"
+#include "piclib/libformat.h"
+#include "piclib/piclib.h"
+#include "platform/pc/machine.h"
+#include "platform/platform.h"
+#include "scenes/scenes.h"
+#include "scenes/stage.h"
+#include "scenes/transitions.h"
+#include "support/test_machine.h"
+
+namespace {
+
+// ---- What the program asks of the machine's cost model ----
+
+struct SpendCounts {
+    std::array<uint64_t, 12> units{};  // by platform::Work
+    uint64_t calls = 0;
+    uint64_t port_reads = 0;
+    uint64_t moved_bytes() const {
+        using W = platform::Work;
+        uint64_t sum = 0;
+        for (const W w : {W::copy_byte, W::xor_byte, W::shift_byte, W::fill_byte, W::unpack_byte,
+                          W::glyph_row, W::text_cell})
+            sum += units[size_t(w)];
+        return sum;
+    }
+};
+SpendCounts spent;
+
+}  // namespace
+
+extern "C" void __real__ZN8platform5spendENS_4WorkEj(platform::Work work, uint32_t count);
+extern "C" void __wrap__ZN8platform5spendENS_4WorkEj(platform::Work work, uint32_t count) {
+    spent.units[size_t(work)] += count;
+    ++spent.calls;
+    __real__ZN8platform5spendENS_4WorkEj(work, count);
+}
+
+extern "C" uint8_t __real__ZN8platform2inEt(uint16_t port);
+extern "C" uint8_t __wrap__ZN8platform2inEt(uint16_t port) {
+    ++spent.port_reads;
+    return __real__ZN8platform2inEt(port);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program on a fresh machine with the default data and a saved store
+// name, music on, brought to the start of the cycle as demo_main brings it.
+class Cycle {
+  public:
+    explicit Cycle(pc::Kind kind) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tinsel-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
+        dir_ = pattern;
+        piclib::format::PictureData name;
+        name.width = 144;
+        name.height = 84;
+        name.data.resize(36 * 84);
+        for (size_t i = 0; i < name.data.size(); ++i) name.data[i] = uint8_t(i * 7 / 5);
+        const auto file = piclib::format::picture_file(name);
+        std::ofstream(dir_ / "dealer.pic", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+        pc::Config config;
+        config.kind = kind;
+        config.demo_dir = dir_;
+        config.builtin = data::builtin_files();
+        config.console = [](std::string_view) {};
+        config.report = [](std::string_view) {};
+        machine_ = std::make_unique<pc::Machine>(std::move(config), frontend_);
+        pc::make_current(machine_.get());
+        control::reset_program_state();
+        control::music_on = 1;
+        music::music_install();
+        music::music_start();
+        piclib::plopen("chappic");
+        const uint64_t start = machine_->now();
+        scenes::title_screen();
+        title_ticks = machine_->now() - start;
+        graphics::set_mode(4);
+        graphics::select_palette(5);
+        graphics::clear_screen(1);
+        const graphics::Picture opening = piclib::pload("chap0");
+        graphics::move_to(0, 0);
+        graphics::draw_picture(opening);
+        control::release(opening.addr);
+    }
+    ~Cycle() {
+        pc::make_current(nullptr);
+        machine_.reset();
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+    }
+
+    // One pass of the cycle; the demo time of each scene in master ticks.
+    std::array<uint64_t, 4> pass() {
+        control::heap_reset();
+        if (!first_) music::music_start();
+        first_ = false;
+        std::array<uint64_t, 4> ticks{};
+        constexpr std::array<void (*)(), 4> scenes = {scenes::scene_chappic, scenes::scene_dollpic,
+                                                      scenes::scene_bpic, scenes::scene_skpic};
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const uint64_t start = machine_->now();
+            scenes[i]();
+            ticks[i] = machine_->now() - start;
+        }
+        return ticks;
+    }
+    uint64_t title_ticks = 0;
+
+  private:
+    struct NoKeys : pc::Frontend {
+        pc::Key next_key(pc::Machine&) override { throw platform::ProgramExit{3}; }
+    };
+    NoKeys frontend_;
+    std::filesystem::path dir_;
+    std::unique_ptr<pc::Machine> machine_;
+    bool first_ = true;
+};
+
+double total_seconds(const std::array<uint64_t, 4>& ticks) {
+    uint64_t sum = 0;
+    for (const uint64_t t : ticks) sum += t;
+    return pc::seconds(sum);
+}
+
+// One pass per iteration (the second and later passes of the cycle).
+void BM_Pass(benchmark::State& state) {
+    Cycle cycle(pc::Kind(state.range(0)));
+    cycle.pass();
+    double demo = 0;
+    spent = {};
+    for (auto _ : state) demo += total_seconds(cycle.pass());
+    const double passes = double(state.iterations());
+    state.counters["demo_s"] = demo / passes;
+    state.counters["x_demo_time"] = benchmark::Counter(demo, benchmark::Counter::kIsRate);
+    state.counters["moved_MB"] = double(spent.moved_bytes()) / passes / 1e6;
+    state.counters["spend_calls"] = double(spent.calls) / passes;
+    state.counters["port_reads"] = double(spent.port_reads) / passes;
+}
+BENCHMARK(BM_Pass)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The demo time of the title and of every scene of the second pass.
+void BM_SceneDemoTimes(benchmark::State& state) {
+    for (auto _ : state) {
+        Cycle cycle(pc::Kind(state.range(0)));
+        cycle.pass();
+        const auto ticks = cycle.pass();
+        state.counters["title_s"] = pc::seconds(cycle.title_ticks);
+        constexpr std::array<const char*, 4> names = {"chappic_s", "dollpic_s", "bpic_s",
+                                                      "skpic_s"};
+        for (size_t i = 0; i < names.size(); ++i) state.counters[names[i]] = pc::seconds(ticks[i]);
+        state.counters["pass_s"] = total_seconds(ticks);
+    }
+}
+BENCHMARK(BM_SceneDemoTimes)
+    ->ArgName("kind")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The transitions and walks of the second pass, each from the step before
+// it to its end: the first dissolve, the board's scroll, the box's reveal,
+// and the doll's walk out of the box up to the first slide.
+struct StepClock {
+    pc::Machine* machine = nullptr;
+    uint64_t last = 0;
+    bool counting = false;
+    std::map<std::string, double> seconds;
+    uint64_t walk_start = 0;
+    static inline StepClock* current = nullptr;
+    static void tell(const scenes::StageStep& step) {
+        StepClock& c = *current;
+        const uint64_t now = c.machine->now();
+        const double s = pc::seconds(now - c.last);
+        c.last = now;
+        if (!c.counting) return;
+        using K = scenes::StageStep::Kind;
+        const auto first = [&](const std::string& key) {
+            if (!c.seconds.contains(key)) c.seconds[key] = s;
+        };
+        if (step.kind == K::dissolve) first("dissolve_s");
+        if (step.kind == K::reveal) first("reveal_s");
+        if (step.kind == K::scroll) first("scroll_s");
+        if (step.kind == K::load && step.name == "bdoll00") c.walk_start = now;
+        if (step.kind == K::load && step.name == "sur0a" && c.walk_start != 0) {
+            c.seconds["walk_s"] = pc::seconds(now - c.walk_start);
+            c.walk_start = 0;
+        }
+    }
+};
+
+void BM_StepDemoTimes(benchmark::State& state) {
+    for (auto _ : state) {
+        Cycle cycle(pc::Kind(state.range(0)));
+        StepClock clock;
+        clock.machine = &pc::current();
+        StepClock::current = &clock;
+        scenes::stage_listener = &StepClock::tell;
+        cycle.pass();
+        clock.counting = true;
+        cycle.pass();
+        scenes::stage_listener = nullptr;
+        for (const auto& [key, value] : clock.seconds) state.counters[key] = value;
+    }
+}
+BENCHMARK(BM_StepDemoTimes)
+    ->ArgName("kind")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A pass against a plain memcpy of the bytes it moved, in pieces of the
+// size of a full-screen row set, measured in the same run.
+void BM_PassAgainstCopy(benchmark::State& state) {
+    Cycle cycle(pc::Kind::pc);
+    cycle.pass();
+    std::vector<uint8_t> from(16000, 0x5A), to(16000);
+    double pass_s = 0, copy_s = 0;
+    for (auto _ : state) {
+        spent = {};
+        const auto start = Clock::now();
+        cycle.pass();
+        const auto middle = Clock::now();
+        for (uint64_t left = spent.moved_bytes(); left > 0;) {
+            const size_t n = size_t(std::min<uint64_t>(left, from.size()));
+            std::memcpy(to.data(), from.data(), n);
+            benchmark::ClobberMemory();
+            left -= n;
+        }
+        const auto end = Clock::now();
+        pass_s += std::chrono::duration<double>(middle - start).count();
+        copy_s += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["pass_ms"] = pass_s * 1000 / double(state.iterations());
+    state.counters["copy_ms"] = copy_s * 1000 / double(state.iterations());
+    state.counters["pass_over_copy"] = pass_s / copy_s;
+}
+BENCHMARK(BM_PassAgainstCopy)->Unit(benchmark::kMillisecond);
+
+// ---- The pieces ----
+
+struct Mode4 {
+    tinsel_test::TestMachine machine;
+    Mode4() {
+        graphics::set_mode(4);
+        graphics::select_palette(5);
+    }
+};
+
+// A picture of `bytes_per_row` x `rows` bytes at 2 bits a pixel, in the heap.
+graphics::Picture make_picture(uint16_t bytes_per_row, uint16_t rows) {
+    const uint16_t data = uint16_t(bytes_per_row * rows);
+    const uint16_t addr = control::alloc(uint16_t(data + graphics::picture_header_bytes));
+    control::set_word_at(addr, uint16_t(data + graphics::picture_header_bytes));
+    control::set_word_at(uint16_t(addr + 2), uint16_t(bytes_per_row * 4));
+    control::set_word_at(uint16_t(addr + 4), rows);
+    control::data_area[uint16_t(addr + 10)] = 2;
+    for (uint16_t i = 0; i < data; ++i)
+        control::data_area[uint16_t(addr + 11 + i)] = uint8_t(i * 7);
+    return graphics::Picture{addr};
+}
+
+// The path scene's closing scroll: a full-screen picture, 80 steps.
+void BM_ScrollIn80Columns(benchmark::State& state) {
+    Mode4 m;
+    const graphics::Picture picture = make_picture(80, 200);
+    const uint64_t start = m.machine.machine().now();
+    for (auto _ : state) scenes::scroll_in(picture, 0);
+    state.counters["demo_s"] =
+        pc::seconds(m.machine.machine().now() - start) / double(state.iterations());
+    control::release(picture.addr);
+}
+BENCHMARK(BM_ScrollIn80Columns)->Unit(benchmark::kMillisecond);
+
+// 16 KB unpacked from a stream of runs and literals, as a scene's picture.
+void BM_Punpack16K(benchmark::State& state) {
+    Mode4 m;
+    std::vector<uint8_t> data(16000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = i % 320 < 200 ? uint8_t(0x55) : uint8_t(i * 13 / 7);
+    const std::vector<uint8_t> stream = piclib::format::pack_stream(data);
+    const uint16_t destination = control::alloc(uint16_t(data.size()));
+    const uint16_t source = control::alloc(uint16_t(stream.size()));
+    std::memcpy(&control::data_area[source], stream.data(), stream.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(piclib::punpack(source, uint16_t(source + stream.size()),
+                                                 destination, uint16_t(destination + data.size())));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    state.counters["stream_bytes"] = double(stream.size());
+}
+BENCHMARK(BM_Punpack16K);
+
+}  // namespace
