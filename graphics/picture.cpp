@@ -152,8 +152,11 @@ void draw_picture_pixels(Picture picture) {
         uint16_t x = x0;
         for (uint32_t j = 0; j < width; ++j, ++x) {
             const uint32_t bit = j * bits;
-            const uint8_t byte = data[row_start + (bit >> 3)];
-            gs.draw_colour = static_cast<uint8_t>((byte >> (8 - bits - (bit & 7))) & mask);
+            const uint32_t at = row_start + (bit >> 3);
+            // Safe form: a pixel of 3, 5, 6 or 7 bits that crosses into the next
+            // byte takes its low bits from there instead of shifting by a negative count.
+            const uint32_t pair = uint32_t(data[at]) << 8 | (at + 1 < available ? data[at + 1] : 0);
+            gs.draw_colour = static_cast<uint8_t>((pair >> (16 - bits - (bit & 7))) & mask);
             plot_pixel(x, y);
         }
     }
