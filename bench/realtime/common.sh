@@ -6,7 +6,14 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-tinsel="${TINSEL:-$root/build/sdl-release/app/tinsel}"
+# The binary: $TINSEL, else an optimised build's.
+tinsel="${TINSEL:-}"
+if [ -z "$tinsel" ]; then
+    for build in release sdl-release; do
+        if [ -x "$root/build/$build/app/tinsel" ]; then tinsel="$root/build/$build/app/tinsel"; break; fi
+    done
+fi
+tinsel="${tinsel:-$root/build/release/app/tinsel}"
 work="$(mktemp -d /tmp/tinsel-realtime-XXXXXX)"
 xvfb_pid=""
 

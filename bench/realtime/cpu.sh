@@ -14,7 +14,7 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" TINSEL_SDL_STATS="$work
     /usr/bin/time -f "%e %U %S" -o "$work/time" \
     "$tinsel" --dir "$work/demo" --keys y --break-after "$seconds" > /dev/null 2> "$work/err"
 read -r elapsed user sys < "$work/time"
-read -r wall demo frames presented restarts underruns cut dropped < <(tail -1 "$work/stats")
+read -r wall demo frames presented restarts underruns cut dropped held < <(tail -1 "$work/stats")
 python3 - "$elapsed" "$user" "$sys" <<'PY'
 import sys
 elapsed, user, sys_ = map(float, sys.argv[1:])
@@ -22,4 +22,5 @@ print(f"elapsed {elapsed:.2f} s, user {user:.2f} s, system {sys_:.2f} s: "
       f"{100 * (user + sys_) / elapsed:.2f} % of one core")
 PY
 echo "frames $frames, presented $presented, pacing restarts $restarts," \
-     "audio underruns $underruns, silence cut $cut samples, dropped $dropped samples"
+     "audio underruns $underruns, silence cut $cut samples, dropped $dropped samples," \
+     "held back for the audio device ${held} s"
