@@ -196,15 +196,18 @@ BENCHMARK(BM_SceneDemoTimes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The transitions and walks of the second pass, each from the step before
-// it to its end: the first dissolve, the board's scroll, the box's reveal,
-// and the doll's walk out of the box up to the first slide.
+// Two stretches of the second pass as the scenes play them: the board's
+// scroll-in (from its load to the end of the scroll) and the doll's walk out
+// of the box with the box's slide (from the load of "bdoll00" to that of
+// "sur0a"), waits included. The waits tell their step before they wait, so
+// a step is timed only from a step that is no wait.
 struct StepClock {
     pc::Machine* machine = nullptr;
     uint64_t last = 0;
     bool counting = false;
     std::map<std::string, double> seconds;
     uint64_t walk_start = 0;
+    uint16_t board = 0;
     static inline StepClock* current = nullptr;
     static void tell(const scenes::StageStep& step) {
         StepClock& c = *current;
@@ -216,9 +219,8 @@ struct StepClock {
         const auto first = [&](const std::string& key) {
             if (!c.seconds.contains(key)) c.seconds[key] = s;
         };
-        if (step.kind == K::dissolve) first("dissolve_s");
-        if (step.kind == K::reveal) first("reveal_s");
-        if (step.kind == K::scroll) first("scroll_s");
+        if (step.kind == K::load && step.name == "board") c.board = step.picture;
+        if (step.kind == K::scroll && step.picture == c.board) first("scroll_s");
         if (step.kind == K::load && step.name == "bdoll00") c.walk_start = now;
         if (step.kind == K::load && step.name == "sur0a" && c.walk_start != 0) {
             c.seconds["walk_s"] = pc::seconds(now - c.walk_start);
@@ -299,6 +301,46 @@ graphics::Picture make_picture(uint16_t bytes_per_row, uint16_t rows) {
         control::data_area[uint16_t(addr + 11 + i)] = uint8_t(i * 7);
     return graphics::Picture{addr};
 }
+
+// The transitions alone on a fresh machine of each kind, in demo seconds:
+// the first scene's dissolve with 8 phases (the slow machines') and 15 (the
+// fast one's), a 36-column scroll-in and the reveal of a 36 x 84 picture in
+// 200 draws.
+void BM_TransitionDemoTimes(benchmark::State& state) {
+    for (auto _ : state) {
+        tinsel_test::TestMachine machine{pc::Kind(state.range(0))};
+        graphics::set_mode(4);
+        graphics::select_palette(5);
+        pc::Machine& m = machine.machine();
+        const graphics::Picture picture = make_picture(36, 84);
+        graphics::gs.draw_colour = 1;
+        uint64_t start = m.now();
+        graphics::move_to(0, 31);
+        scenes::dissolve_fill(300, 140, 8);
+        state.counters["dissolve_s"] = pc::seconds(m.now() - start);
+        start = m.now();
+        graphics::move_to(0, 31);
+        scenes::dissolve_fill(300, 140, 15);
+        state.counters["dissolve15_s"] = pc::seconds(m.now() - start);
+        start = m.now();
+        scenes::scroll_in(picture, 16);
+        state.counters["scroll36_s"] = pc::seconds(m.now() - start);
+        start = m.now();
+        scenes::reveal_prepare(picture);
+        graphics::move_to(140, 80);
+        scenes::reveal_run(picture, 200);
+        scenes::reveal_release();
+        state.counters["reveal_s"] = pc::seconds(m.now() - start);
+        control::release(picture.addr);
+    }
+}
+BENCHMARK(BM_TransitionDemoTimes)
+    ->ArgName("kind")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The path scene's closing scroll: a full-screen picture, 80 steps.
 void BM_ScrollIn80Columns(benchmark::State& state) {
