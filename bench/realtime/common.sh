@@ -18,7 +18,10 @@ work="$(mktemp -d /tmp/tinsel-realtime-XXXXXX)"
 xvfb_pid=""
 
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2> /dev/null || true
+        wait "$xvfb_pid" 2> /dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
