@@ -1,8 +1,15 @@
 // Fuzz target: any bytes as "dealer.pic", read and revealed as the board
-// scene shows the store name, and read as a picture file and drawn. The
+// scene shows the store name, and read as a picture file and drawn, whole
+// rows and pixel by pixel. The
 // name is revealed exactly when its header is the saved record's; nothing
 // outside the screen and the pictures' blocks may be written, and every
 // block must go back to the heap.
+//
+// Input: byte 0 chooses the file. Bit 0 clear: the file is the rest of the
+// input. Bit 0 set: the saved record with the rest of the input over its
+// first bytes, cut or lengthened by bits 1 and 2 (3,035 bytes; as long as the
+// rest; 4,000 bytes; 3,035 and as many again as the rest).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "control/heap.h"
 #include "control/runtime.h"
@@ -75,10 +83,41 @@ Static static_data() {
     return copy;
 }
 
+// A patterned store name as the setup saves it.
+std::vector<uint8_t> saved_record() {
+    std::vector<uint8_t> record{0xDB, 0x0B, 0x90, 0x00, 0x54, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+    for (int i = 0; i < 36 * 84; ++i) record.push_back(uint8_t(i * 7 / 5));
+    return record;
+}
+
+std::vector<uint8_t> file_of(const uint8_t* data, size_t size) {
+    if (size == 0) return {};
+    const std::span<const uint8_t> rest(data + 1, size - 1);
+    if (!(data[0] & 1)) return {rest.begin(), rest.end()};
+    static const std::vector<uint8_t> saved = saved_record();
+    std::vector<uint8_t> file = saved;
+    switch ((data[0] >> 1) & 3) {
+        case 0:
+            break;
+        case 1:
+            file.resize(rest.size());
+            break;
+        case 2:
+            file.resize(4000, 0xFF);
+            break;
+        case 3:
+            file.resize(saved.size() + rest.size(), 0x55);
+            break;
+    }
+    std::copy_n(rest.begin(), std::min(rest.size(), file.size()), file.begin());
+    return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::span<const uint8_t> file(data, size);
+    const std::vector<uint8_t> bytes = file_of(data, size);
+    const std::span<const uint8_t> file(bytes);
     pc::Config config;
     config.demo_dir = empty_dir();
     config.builtin.push_back({"dealer.pic", file});
@@ -116,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             graphics::draw_picture(picture);
             graphics::move_to(300, 190);
             graphics::draw_picture(picture);
+            graphics::move_to(2, 2);
+            graphics::draw_picture_pixels(picture);
             control::release(picture.addr);
         }
     } catch (const platform::ProgramExit& exit) {
