@@ -94,6 +94,9 @@ struct Config {
     std::string command_tail;                       // the words left after the host options
     FILE* trace = nullptr;                          // one line per event, when set
     bool trace_ticks = false;
+    // The whole speaker timeline is kept (a recording renders it at the end);
+    // otherwise a front end that plays it may drop what it has rendered.
+    bool keep_speaker_timeline = false;
     // Where the DOS console text goes (09h, writes to handles 0-2); default:
     // the host's standard output, byte for byte.
     std::function<void(std::string_view)> console;

@@ -41,7 +41,7 @@ class AudioOutput {
     // Renders and queues the sound up to the machine's clock. Returns how
     // far the queue is past its soft limit, in seconds: the device plays
     // slower than the machine makes sound, and there was no silence to cut.
-    double update(const pc::Machine& machine);
+    double update(pc::Machine& machine);
 
     struct Stats {
         uint64_t samples = 0;  // handed to the device
