@@ -72,12 +72,12 @@ constexpr Costs pc_costs = {
         },
 };
 
-// jr: the same 8088, its memory shared with the display.
+// jr: the same 8088, its memory shared with the display, and a floppy disk.
 constexpr Costs jr_costs = {
     .port = clocks_jr(25),
     .dos_call = clocks_jr(350),
-    .dos_lookup = milliseconds(12),
-    .disk_byte = 165,
+    .dos_lookup = milliseconds(60),  // a step to the directory track, half a turn at 300 rpm
+    .disk_byte = 795,                // 18 KB/s: 9 sectors a track read by the processor itself
     .bios_call = clocks_jr(200),
     .clear_word = clocks_jr(20),
     .timer_service = clocks_jr(300),
