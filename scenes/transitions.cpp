@@ -1,6 +1,7 @@
 // Screen transitions: random dissolve, scroll-in from the right, random reveal.
 #include "scenes/transitions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "control/heap.h"
@@ -117,12 +118,23 @@ void set_order_entry(uint16_t index, uint16_t value) {
     control::set_word_at(static_cast<uint16_t>(reveal_order + 2 * index), value);
 }
 
+// The data bytes a picture's block holds after its header.
+uint32_t data_room(Picture picture) {
+    const uint32_t capacity = control::block_capacity(picture.addr);
+    return capacity > graphics::picture_header_bytes ? capacity - graphics::picture_header_bytes
+                                                     : 0;
+}
+
 }  // namespace
 
 void reveal_prepare(Picture picture) {
     const uint16_t count = static_cast<uint16_t>(picture.size() - graphics::picture_header_bytes);
     reveal_release();
-    reveal_order = control::alloc(static_cast<uint16_t>(2 * count));
+    // Safe form: an order of more than 32,767 entries does not fit in 16 bits
+    // (2 x count would wrap to a small block); it is asked for as what it is,
+    // too big for the heap, and ends the program with "ALLOC".
+    const uint16_t order_bytes = count > 0x7FFF ? 0xFFFF : static_cast<uint16_t>(2 * count);
+    reveal_order = control::alloc(order_bytes);
     for (uint16_t i = 0; i < count; ++i) set_order_entry(i, i);
     // Safe form: with fewer than two data bytes there is no pair of different
     // entries to swap (the redraw would never end), so the order stays as made.
@@ -151,12 +163,17 @@ uint16_t reveal_run(Picture picture, uint16_t steps) {
         per = static_cast<uint16_t>(count / steps);
         draws = steps;
     }
+    // Safe form: only data bytes that both blocks hold are copied. The canvas
+    // has the mode's depth, so a picture of another depth has more data
+    // bytes than the canvas made for its width and height can take.
+    const uint32_t room = std::min(data_room(canvas), data_room(picture));
     uint16_t index = 0;
     uint16_t made = 0;
     const auto reveal_bytes = [&] {
         uint16_t copied = 0;
         for (; copied < per && index < count; ++copied, ++index) {
             const uint16_t e = order_entry(index);
+            if (e >= room) continue;
             data_area[static_cast<uint16_t>(canvas.data() + e)] =
                 data_area[static_cast<uint16_t>(picture.data() + e)];
         }

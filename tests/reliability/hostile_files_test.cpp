@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -259,6 +260,44 @@ std::vector<Case> library_cases() {
     };
 }
 
+// ---- The snow picture ("skpic.pl"), which the board scene reveals. ----
+
+// The default library with header fields of name's record set in place:
+// {offset in the record, value}; byte 10 or 11 as a byte, the rest as words.
+Bytes with_fields(const std::string& library, const std::string& name,
+                  std::initializer_list<std::pair<size_t, uint16_t>> fields) {
+    Bytes bytes = reliability::default_file(library);
+    const fmt::Directory dir = fmt::read_directory(bytes);
+    for (const fmt::DirectoryEntry& entry : dir.entries) {
+        if (entry.name != name) continue;
+        for (const auto& [at, value] : fields) {
+            if (at >= 10) {
+                bytes[entry.offset + at] = uint8_t(value);
+            } else {
+                put16(bytes, entry.offset + at, value);
+            }
+        }
+        return bytes;
+    }
+    throw std::runtime_error("no " + name + " in " + library);
+}
+
+std::vector<Case> reveal_cases() {
+    return {
+        // The reveal's canvas has the mode's 2 bits a pixel: twice the data bytes do not fit it.
+        {"snow at 4 bits a pixel", "skpic.pl", with_fields("skpic.pl", "snow", {{11, 4}}),
+         End::plays_on},
+        {"snow at 1 bit a pixel", "skpic.pl", with_fields("skpic.pl", "snow", {{11, 1}}),
+         End::plays_on},
+        // 32,960 data bytes: an order of as many words does not fit in 16 bits.
+        {"snow 320 x 103 at 8 bits a pixel", "skpic.pl",
+         with_fields("skpic.pl", "snow", {{2, 320}, {4, 103}, {11, 8}}), End::alloc},
+        {"snow 160 x 60 at 8 bits a pixel", "skpic.pl",
+         with_fields("skpic.pl", "snow", {{2, 160}, {4, 60}, {11, 8}}), End::plays_on},
+        {"snow without rows", "skpic.pl", with_fields("skpic.pl", "snow", {{4, 0}}), End::plays_on},
+    };
+}
+
 std::vector<Case> missing_library_cases() {
     std::vector<Case> cases;
     for (const char* name : {"chappic.pl", "jypic.pl", "dollpic.pl", "bpic.pl", "skpic.pl"})
@@ -379,6 +418,10 @@ void run_case(const Case& c) {
 
 TEST(HostileFiles, PictureLibraries) {
     for (const Case& c : library_cases()) run_case(c);
+}
+
+TEST(HostileFiles, RevealedPictures) {
+    for (const Case& c : reveal_cases()) run_case(c);
 }
 
 TEST(HostileFiles, MissingLibraries) {
