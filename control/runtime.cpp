@@ -39,8 +39,10 @@ int open_file(std::string_view name, bool write) {
 void close_file(int handle) {
     if (handle < first_program_handle || handle >= file_table_size) return;
     if (!open_handles[static_cast<size_t>(handle)]) return;
-    open_handles[static_cast<size_t>(handle)] = false;
+    // The entry goes only once DOS has closed the file: a Ctrl-Break taken at
+    // the start of the close ends the program, whose exit closes it then.
     platform::dos_close(handle);
+    open_handles[static_cast<size_t>(handle)] = false;
 }
 
 int open_file_count() {

@@ -6,6 +6,7 @@
 #include "control/control_fixture.h"
 #include "control/runtime.h"
 #include "control/startup.h"
+#include "music/delay.h"
 #include "music/sequencer.h"
 #include "support/test_machine.h"
 
@@ -57,6 +58,22 @@ TEST(CtrlBreak, IsOnlySeenAtConsoleCallsUntilCheckingIsOn) {
     EXPECT_TRUE(machine.machine().break_pending());
     control::enable_break_check();
     EXPECT_EQ(exit_code_of([] { platform::dos_version(); }), 0) << "the system's own handler";
+}
+
+TEST(CtrlBreak, PressedDuringALongWaitActsAtTheNextDosCall) {
+    tinsel_test::TestMachine machine;
+    control::enable_break_check();
+    control::install_break_handler();
+    music::music_install();
+    music::music_start();
+    machine.machine().press_break();
+    const uint64_t before = machine.machine().now();
+    EXPECT_EQ(exit_code_of([] { music::long_wait(3); }), -1) << "the wait makes no DOS call";
+    EXPECT_GT(machine.machine().now() - before, pc::master_ticks(1.0));
+    EXPECT_TRUE(machine.machine().break_pending());
+    EXPECT_EQ(music::ms.playing, 0xFF) << "the melody plays on meanwhile";
+    EXPECT_EQ(exit_code_of([] { platform::dos_version(); }), 0);
+    EXPECT_EQ(music::ms.playing, 0);
 }
 
 }  // namespace
