@@ -46,6 +46,29 @@ struct Costs {
     std::array<uint64_t, work_kinds> work;  // indexed by platform::Work
 };
 
+// The program's own work in 8088 clocks, by platform::Work; the pc and the
+// jr run the same code.
+constexpr std::array<uint64_t, work_kinds> work_8088_clocks = {
+    77,   // delay_pass: 13 code and 6 data bytes on a byte bus, plus refresh
+    21,   // copy_byte: rep movsb 17 + the adapter's wait states
+    50,   // xor_byte: lodsb 12, xor [di],al 16+EA, inc, loop 17
+    60,   // shift_byte: lodsw, two shifts by cl, store
+    10,   // fill_byte: rep stosw 14 a word, plus wait states
+    150,  // pixel: clip compares, table lookups, masks, call and return
+    110,  // glyph_row: glyph byte spread to the mode's bits, one store
+    60,   // text_cell: address from the row table, one word stored
+    25,   // unpack_byte: a literal's lodsb/stosb, a run's rep stosb
+    600,  // random: two muls ~135, rand_below's div ~150, loads, calls
+    40,   // scan_step: load, compare, advance
+    60,   // call: call 19, push bp/mov bp,sp, pop, ret 20
+};
+
+constexpr std::array<uint64_t, work_kinds> work_ticks(uint64_t (*ticks)(uint64_t)) {
+    std::array<uint64_t, work_kinds> work{};
+    for (size_t i = 0; i < work_kinds; ++i) work[i] = ticks(work_8088_clocks[i]);
+    return work;
+}
+
 // pc: the 8088 at 4.77 MHz with the colour adapter.
 constexpr Costs pc_costs = {
     .port = clocks_8088(25),            // out dx,al 8 + loop 17; in + test + jz is 28
@@ -55,21 +78,7 @@ constexpr Costs pc_costs = {
     .bios_call = clocks_8088(200),      // int 10h 51, dispatch by table, iret 32
     .clear_word = clocks_8088(20),      // rep stosw 14 + the adapter's wait states
     .timer_service = clocks_8088(300),  // interrupt 61, saves, dword increment, int 1Ch, EOI, iret
-    .work =
-        {
-            clocks_8088(77),   // delay_pass: 13 code and 6 data bytes on a byte bus, plus refresh
-            clocks_8088(21),   // copy_byte: rep movsb 17 + the adapter's wait states
-            clocks_8088(50),   // xor_byte: lodsb 12, xor [di],al 16+EA, inc, loop 17
-            clocks_8088(60),   // shift_byte: lodsw, two shifts by cl, store
-            clocks_8088(10),   // fill_byte: rep stosw 14 a word, plus wait states
-            clocks_8088(150),  // pixel: clip compares, table lookups, masks, call and return
-            clocks_8088(110),  // glyph_row: glyph byte spread to the mode's bits, one store
-            clocks_8088(60),   // text_cell: address from the row table, one word stored
-            clocks_8088(25),   // unpack_byte: a literal's lodsb/stosb, a run's rep stosb
-            clocks_8088(160),  // random: a 16-bit mul 118-133 and the additions
-            clocks_8088(40),   // scan_step: load, compare, advance
-            clocks_8088(60),   // call: call 19, push bp/mov bp,sp, pop, ret 20
-        },
+    .work = work_ticks(clocks_8088),
 };
 
 // jr: the same 8088, its memory shared with the display, and a floppy disk.
@@ -81,21 +90,7 @@ constexpr Costs jr_costs = {
     .bios_call = clocks_jr(200),
     .clear_word = clocks_jr(20),
     .timer_service = clocks_jr(300),
-    .work =
-        {
-            clocks_jr(77),
-            clocks_jr(21),
-            clocks_jr(50),
-            clocks_jr(60),
-            clocks_jr(10),
-            clocks_jr(150),
-            clocks_jr(110),
-            clocks_jr(60),
-            clocks_jr(25),
-            clocks_jr(160),
-            clocks_jr(40),
-            clocks_jr(60),
-        },
+    .work = work_ticks(clocks_jr),
 };
 
 // at: the 80286 at 6 MHz, one wait state, 8-bit I/O and adapter cycles.
@@ -109,18 +104,18 @@ constexpr Costs at_costs = {
     .timer_service = clocks_286(200),
     .work =
         {
-            clocks_286(24),  // delay_pass: about 4 us: mov, dec mem 7, test, jz, jmp 7
-            clocks_286(8),   // copy_byte: rep movsb 4 + the adapter's cycles
-            clocks_286(18),  // xor_byte
-            clocks_286(22),  // shift_byte
-            clocks_286(4),   // fill_byte
-            clocks_286(55),  // pixel
-            clocks_286(40),  // glyph_row
-            clocks_286(22),  // text_cell
-            clocks_286(9),   // unpack_byte
-            clocks_286(45),  // random: mul 21 and the additions
-            clocks_286(14),  // scan_step
-            clocks_286(25),  // call
+            clocks_286(24),   // delay_pass: about 4 us: mov, dec mem 7, test, jz, jmp 7
+            clocks_286(8),    // copy_byte: rep movsb 4 + the adapter's cycles
+            clocks_286(18),   // xor_byte
+            clocks_286(22),   // shift_byte
+            clocks_286(4),    // fill_byte
+            clocks_286(55),   // pixel
+            clocks_286(40),   // glyph_row
+            clocks_286(22),   // text_cell
+            clocks_286(9),    // unpack_byte
+            clocks_286(130),  // random: two muls 21, div 22, loads and calls
+            clocks_286(14),   // scan_step
+            clocks_286(25),   // call
         },
 };
 
