@@ -59,6 +59,15 @@ TEST_F(MusicPrompt, AnExtendedKeyBeepsForItsZeroAndIsJudgedByItsScanCode) {
     EXPECT_EQ(beeps(machine), 2);
 }
 
+TEST(MusicAnswer, AnExtendedKeyWhoseScanCodeIsNAnswersNo) {
+    tinsel_test::TestMachine machine;
+    std::ofstream(machine.dir() / "dealer.pic");
+    machine.press({pc::Key::Type::extended, 0x4E});  // the keypad's plus: scan code "N"
+    EXPECT_EQ(exit_code_of(run_demo), 255) << "answered, then no library";
+    EXPECT_EQ(control::music_on, 0);
+    EXPECT_EQ(beeps(machine), 1) << "the zero byte beeps first";
+}
+
 TEST(MusicAnswer, YesAndNoInEitherCase) {
     struct Case {
         const char* key;

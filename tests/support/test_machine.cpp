@@ -76,6 +76,10 @@ void TestMachine::type(std::string_view keys) {
     script_->keys.insert(script_->keys.end(), parsed.begin(), parsed.end());
 }
 
+void TestMachine::press(pc::Key key) {
+    script_->keys.push_back(key);
+}
+
 const std::filesystem::path& TestMachine::dir() const {
     return dir_;
 }

@@ -34,6 +34,7 @@ class TestMachine {  // a current pc::Machine for one test, fresh program state
 
     pc::Machine& machine();
     void type(std::string_view keys);          // keys in the --keys syntax: "yy{enter}{up}{break}"
+    void press(pc::Key key);                   // one key as the keyboard gives it, after those
     const std::filesystem::path& dir() const;  // fresh temporary demo directory
     void add_default_file(std::string name, std::vector<uint8_t> bytes);  // served as default data
     std::vector<PortAccess>& ports();  // every port access since construction
