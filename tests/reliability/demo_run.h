@@ -27,6 +27,7 @@
 #include "control/runtime.h"
 #include "data/default_data.h"
 #include "piclib/libfile.h"
+#include "platform/headless/frontend.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/machine_impl.h"
@@ -160,8 +161,12 @@ class DemoRun {
         std::vector<pc::Key> parsed;
         std::string error;
         if (!pc::parse_keys(keys, parsed, error)) throw std::runtime_error(error);
-        Keys frontend;
-        frontend.keys = parsed;
+        // The headless front end of the product, as `tinsel --headless` runs it.
+        headless::ScriptedFrontend frontend(parsed);
+        frontend.report = [&](std::string_view text) {
+            result.reports.append(text);
+            result.reports += '\n';
+        };
 
         pc::Config config;
         config.demo_dir = dir_;
@@ -199,19 +204,6 @@ class DemoRun {
     }
 
   private:
-    struct Keys : pc::Frontend {
-        std::vector<pc::Key> keys;
-        size_t next = 0;
-        pc::Key next_key(pc::Machine& machine) override {
-            if (next == keys.size()) {
-                platform::report("no key left to read: the run ends");
-                throw platform::ProgramExit{3};
-            }
-            machine.idle(pc::master_hz / 4);
-            return keys[next++];
-        }
-    };
-
     // Follows the scenes' steps to the end of each pass.
     struct Watch {
         DemoRun& run;

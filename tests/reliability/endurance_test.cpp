@@ -50,16 +50,6 @@ uint64_t host_memory_bytes() {
 constexpr uint64_t growth_allowed_bytes = 2u << 20;
 constexpr int warm_up_passes = 10;
 
-// The machine keeps every change of the speaker for the front ends to render
-// from, and nothing trims it yet: about 1,550 changes a pass with the tune.
-// Its growth is told apart from the rest of the host's memory.
-uint64_t timeline_bytes() {
-    // The allocator counts the vector's whole capacity; the resident set only
-    // the part written so far.
-    const auto& timeline = pc::current().speaker();
-    return (sanitized ? timeline.capacity() : timeline.size()) * sizeof(pc::SpeakerEvent);
-}
-
 std::vector<uint8_t> screen() {
     const auto vram = platform::video_memory(0xB800);
     return {vram.begin(), vram.end()};
@@ -73,7 +63,6 @@ TEST(Endurance, PassAfterPassNothingIsLeftBehind) {
 
     std::vector<uint8_t> first_screen;
     uint64_t first_memory = 0, warm_memory = 0, last_memory = 0;
-    uint64_t warm_timeline = 0, last_timeline = 0;
     int failures = 0;
     run.on_pass_end = [&](const reliability::PassEnd& end) {
         const uint64_t memory = host_memory_bytes();
@@ -83,9 +72,6 @@ TEST(Endurance, PassAfterPassNothingIsLeftBehind) {
         }
         if (end.pass == warm_up_passes) warm_memory = memory;
         last_memory = memory;
-        const uint64_t timeline = timeline_bytes();
-        if (end.pass == warm_up_passes) warm_timeline = timeline;
-        last_timeline = timeline;
         // One message per kind of fault is enough; the pass tells when it began.
         if (failures > 5) return;
         if (control::heap.heap_break != control::heap_base) {
@@ -115,13 +101,12 @@ TEST(Endurance, PassAfterPassNothingIsLeftBehind) {
     EXPECT_EQ(result.status, 0) << result.reports;
     std::printf(
         "endurance: %d passes, %.0f s of demo time; %s %.1f MB after pass 1, "
-        "%.1f MB after pass %d, %.1f MB after pass %d, of which the speaker timeline "
-        "grew by %.1f MB\n",
+        "%.1f MB after pass %d, %.1f MB after pass %d\n",
         result.passes, pc::seconds(result.end_ticks),
         sanitized ? "memory allocated" : "resident memory", double(first_memory) / 1048576.0,
         double(warm_memory) / 1048576.0, warm_up_passes, double(last_memory) / 1048576.0,
-        result.passes, double(last_timeline - warm_timeline) / 1048576.0);
-    EXPECT_LE(last_memory - (last_timeline - warm_timeline), warm_memory + growth_allowed_bytes)
+        result.passes);
+    EXPECT_LE(last_memory, warm_memory + growth_allowed_bytes)
         << "the host's memory grew from pass " << warm_up_passes << " to pass " << result.passes;
 }
 
