@@ -22,6 +22,7 @@
 #include "control/heap.h"
 #include "control/runtime.h"
 #include "control/startup.h"
+#include "fuzz_support.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "piclib/picture_file.h"
@@ -32,22 +33,11 @@
 
 namespace {
 
-struct NoKeys : pc::Frontend {
-    pc::Key next_key(pc::Machine&) override { throw platform::ProgramExit{3}; }
-};
-
-const std::filesystem::path& empty_dir() {
-    static const std::filesystem::path dir = [] {
-        auto path = std::filesystem::temp_directory_path() / "tinsel_dealer_fuzz";
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return dir;
-}
+using fuzz_support::free_list_head;
+using fuzz_support::static_data;
 
 [[noreturn]] void finding(const char* what) {
-    std::fprintf(stderr, "dealer_fuzz: %s\n", what);
-    std::abort();
+    fuzz_support::finding("dealer_fuzz", what);
 }
 
 uint16_t word(std::span<const uint8_t> file, size_t at) {
@@ -59,28 +49,6 @@ uint16_t word(std::span<const uint8_t> file, size_t at) {
 bool is_store_name(std::span<const uint8_t> file) {
     return file.size() >= 11 && word(file, 0) == 3035 && word(file, 2) == 144 &&
            word(file, 4) == 84 && file[10] == 2;
-}
-
-// Blocks in use, walked from the heap's base to its break.
-int blocks_in_use() {
-    int count = 0;
-    for (uint32_t block = control::heap_base; block + 4 <= control::heap.heap_break;) {
-        const uint16_t link = control::word_at(uint16_t(block));
-        const uint16_t size = control::word_at(uint16_t(block + 2));
-        if (link == block) ++count;
-        block += 4u + size;
-    }
-    return count;
-}
-
-// Everything below the heap but the free list's head record: the static data
-// no reading or drawing may touch.
-using Static = std::array<uint8_t, control::heap_base>;
-Static static_data() {
-    Static copy;
-    std::memcpy(copy.data(), control::data_area.data(), copy.size());
-    std::memset(copy.data() + control::free_list_head, 0, 4);
-    return copy;
 }
 
 // A patterned store name as the setup saves it.
@@ -118,19 +86,11 @@ std::vector<uint8_t> file_of(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes = file_of(data, size);
     const std::span<const uint8_t> file(bytes);
-    pc::Config config;
-    config.demo_dir = empty_dir();
-    config.builtin.push_back({"dealer.pic", file});
-    config.console = [](std::string_view) {};
-    config.report = [](std::string_view) {};
-    NoKeys keys;
-    pc::Machine machine(std::move(config), keys);
-    pc::make_current(&machine);
-    control::reset_program_state();
+    const fuzz_support::QuietMachine machine("dealer_fuzz", {{"dealer.pic", file}});
     graphics::set_mode(4);
     graphics::select_palette(5);
     graphics::clear_screen(1);
-    const Static before = static_data();
+    const auto before = static_data(free_list_head);
 
     try {
         // The board scene's way: a block of the record's size, the header trusted only when it
@@ -162,13 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const platform::ProgramExit& exit) {
         // Only a picture too big for the heap may end the program: "ALLOC".
         if (exit.code != 7) finding("the program ended");
-        if (static_data() != before) finding("the static data changed");
-        pc::make_current(nullptr);
+        if (static_data(free_list_head) != before) finding("the static data changed");
         return 0;
     }
-    if (static_data() != before) finding("the static data changed");
-    if (blocks_in_use() != 0) finding("a block was not given back");
+    if (static_data(free_list_head) != before) finding("the static data changed");
+    if (fuzz_support::blocks_in_use() != 0) finding("a block was not given back");
     if (control::open_file_count() != 0) finding("a file was left open");
-    pc::make_current(nullptr);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "control/heap.h"
 #include "control/runtime.h"
 #include "control/startup.h"
+#include "fuzz_support.h"
 #include "graphics/modes.h"
 #include "piclib/libfile.h"
 #include "piclib/piclib.h"
@@ -30,22 +31,12 @@ namespace fmt = piclib::format;
 
 namespace {
 
-struct NoKeys : pc::Frontend {
-    pc::Key next_key(pc::Machine&) override { throw platform::ProgramExit{3}; }
-};
-
-const std::filesystem::path& empty_dir() {
-    static const std::filesystem::path dir = [] {
-        auto path = std::filesystem::temp_directory_path() / "tinsel_path_fuzz";
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return dir;
-}
+using fuzz_support::directory_area;
+using fuzz_support::free_list_head;
+using fuzz_support::static_data;
 
 [[noreturn]] void finding(const char* what) {
-    std::fprintf(stderr, "path_fuzz: %s\n", what);
-    std::abort();
+    fuzz_support::finding("path_fuzz", what);
 }
 
 // Runs of 8 equal bytes when `runs`, so that the record packs.
@@ -87,27 +78,6 @@ const std::vector<uint8_t>& chappic() {
     return bytes;
 }
 
-int blocks_in_use() {
-    int count = 0;
-    for (uint32_t block = control::heap_base; block + 4 <= control::heap.heap_break;) {
-        const uint16_t link = control::word_at(uint16_t(block));
-        const uint16_t size = control::word_at(uint16_t(block + 2));
-        if (link == block) ++count;
-        block += 4u + size;
-    }
-    return count;
-}
-
-// The static data but the free list's head and the directory area (plopen fills it).
-using Static = std::array<uint8_t, control::heap_base>;
-Static static_data() {
-    Static copy;
-    std::memcpy(copy.data(), control::data_area.data(), copy.size());
-    std::memset(copy.data() + control::free_list_head, 0, 4);
-    std::memset(copy.data() + control::directory_area, 0, control::directory_area_bytes);
-    return copy;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,34 +88,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> x_file(data + 3, x_bytes);
     const std::span<const uint8_t> y_file(data + 3 + x_bytes, rest - x_bytes);
 
-    pc::Config config;
-    config.demo_dir = empty_dir();
-    config.builtin.push_back({"skpic.pl", skpic()});
-    config.builtin.push_back({"chappic.pl", chappic()});
-    if (!(missing & 1)) config.builtin.push_back({"xccc.dat", x_file});
-    if (!(missing & 2)) config.builtin.push_back({"yccc.dat", y_file});
-    config.console = [](std::string_view) {};
-    config.report = [](std::string_view) {};
-    NoKeys keys;
-    pc::Machine machine(std::move(config), keys);
-    pc::make_current(&machine);
-    control::reset_program_state();
+    std::vector<pc::DataFile> files{{"skpic.pl", skpic()}, {"chappic.pl", chappic()}};
+    if (!(missing & 1)) files.push_back({"xccc.dat", x_file});
+    if (!(missing & 2)) files.push_back({"yccc.dat", y_file});
+    const fuzz_support::QuietMachine machine("path_fuzz", std::move(files));
     graphics::set_mode(4);
     graphics::select_palette(5);
     graphics::clear_screen(1);
     piclib::plopen("skpic");
-    const Static before = static_data();
+    const auto before = static_data(free_list_head | directory_area);
 
     try {
         scenes::scene_skpic();
     } catch (const platform::ProgramExit&) {
         finding("the program ended");
     }
-    if (static_data() != before) finding("the static data changed");
-    if (blocks_in_use() != 0) finding("a block was not given back");
+    if (static_data(free_list_head | directory_area) != before) finding("the static data changed");
+    if (fuzz_support::blocks_in_use() != 0) finding("a block was not given back");
     if (scenes::path_x != 0 || scenes::path_y != 0) finding("the path blocks were kept");
     if (control::open_file_count() != 1 || piclib::library.handle < 0)
         finding("other files than the library are open");
-    pc::make_current(nullptr);
     return 0;
 }

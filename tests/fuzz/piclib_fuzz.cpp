@@ -13,6 +13,7 @@
 
 #include "control/heap.h"
 #include "control/runtime.h"
+#include "fuzz_support.h"
 #include "piclib/libfile.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
@@ -21,22 +22,8 @@ namespace fmt = piclib::format;
 
 namespace {
 
-struct NoKeys : pc::Frontend {
-    pc::Key next_key(pc::Machine&) override { throw platform::ProgramExit{3}; }
-};
-
-const std::filesystem::path& empty_dir() {
-    static const std::filesystem::path dir = [] {
-        auto path = std::filesystem::temp_directory_path() / "tinsel_piclib_fuzz";
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return dir;
-}
-
 [[noreturn]] void finding(const char* what, const std::string& name) {
-    std::fprintf(stderr, "piclib_fuzz: %s (picture \"%s\")\n", what, name.c_str());
-    std::abort();
+    fuzz_support::finding("piclib_fuzz", std::string(what) + " (picture \"" + name + "\")");
 }
 
 // The static data but the directory area: nothing a load may write.
@@ -64,14 +51,7 @@ uint32_t block_request(std::span<const uint8_t> file, uint32_t offset) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> file(data, size);
-    pc::Config config;
-    config.demo_dir = empty_dir();
-    config.builtin.push_back({"fuzz.pl", file});
-    config.console = [](std::string_view) {};
-    config.report = [](std::string_view) {};
-    NoKeys keys;
-    pc::Machine machine(std::move(config), keys);
-    pc::make_current(&machine);
+    const fuzz_support::QuietMachine machine("piclib_fuzz", {{"fuzz.pl", file}});
 
     // The names to ask for: each first one of the directory, and one never there.
     const fmt::Directory dir = fmt::read_directory(file);
@@ -120,6 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 finding("ended with an unexpected status", name);
         }
     }
-    pc::make_current(nullptr);
     return 0;
 }
