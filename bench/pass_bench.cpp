@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "control/demo.h"
 #include "control/heap.h"
 #include "control/runtime.h"
@@ -281,26 +282,8 @@ BENCHMARK(BM_PassAgainstCopy)->Unit(benchmark::kMillisecond);
 
 // ---- The pieces ----
 
-struct Mode4 {
-    tinsel_test::TestMachine machine;
-    Mode4() {
-        graphics::set_mode(4);
-        graphics::select_palette(5);
-    }
-};
-
-// A picture of `bytes_per_row` x `rows` bytes at 2 bits a pixel, in the heap.
-graphics::Picture make_picture(uint16_t bytes_per_row, uint16_t rows) {
-    const uint16_t data = uint16_t(bytes_per_row * rows);
-    const uint16_t addr = control::alloc(uint16_t(data + graphics::picture_header_bytes));
-    control::set_word_at(addr, uint16_t(data + graphics::picture_header_bytes));
-    control::set_word_at(uint16_t(addr + 2), uint16_t(bytes_per_row * 4));
-    control::set_word_at(uint16_t(addr + 4), rows);
-    control::data_area[uint16_t(addr + 10)] = 2;
-    for (uint16_t i = 0; i < data; ++i)
-        control::data_area[uint16_t(addr + 11 + i)] = uint8_t(i * 7);
-    return graphics::Picture{addr};
-}
+using bench_support::make_picture;
+using bench_support::Mode4;
 
 // The transitions alone on a fresh machine of each kind, in demo seconds:
 // the first scene's dissolve with 8 phases (the slow machines') and 15 (the

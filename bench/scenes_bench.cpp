@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "control/heap.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
@@ -18,26 +19,8 @@
 
 namespace {
 
-// A picture of `bytes_per_row` x `rows` bytes at 2 bits a pixel, in the heap.
-graphics::Picture make_picture(uint16_t bytes_per_row, uint16_t rows) {
-    const uint16_t data = uint16_t(bytes_per_row * rows);
-    const uint16_t addr = control::alloc(uint16_t(data + graphics::picture_header_bytes));
-    control::set_word_at(addr, uint16_t(data + graphics::picture_header_bytes));
-    control::set_word_at(uint16_t(addr + 2), uint16_t(bytes_per_row * 4));
-    control::set_word_at(uint16_t(addr + 4), rows);
-    control::data_area[uint16_t(addr + 10)] = 2;
-    for (uint16_t i = 0; i < data; ++i)
-        control::data_area[uint16_t(addr + 11 + i)] = uint8_t(i * 7);
-    return graphics::Picture{addr};
-}
-
-struct Mode4 {
-    tinsel_test::TestMachine machine;
-    Mode4() {
-        graphics::set_mode(4);
-        graphics::select_palette(5);
-    }
-};
+using bench_support::make_picture;
+using bench_support::Mode4;
 
 void BM_Rand16(benchmark::State& state) {
     Mode4 m;

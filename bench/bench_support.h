@@ -1,0 +1,35 @@
+// What the benchmarks share: a current machine in mode 4, and a patterned
+// 2-bit picture in the heap.
+#pragma once
+
+#include <cstdint>
+
+#include "control/heap.h"
+#include "graphics/modes.h"
+#include "graphics/picture.h"
+#include "support/test_machine.h"
+
+namespace bench_support {
+
+struct Mode4 {
+    tinsel_test::TestMachine machine;
+    Mode4() {
+        graphics::set_mode(4);
+        graphics::select_palette(5);
+    }
+};
+
+// A picture of `bytes_per_row` x `rows` bytes at 2 bits a pixel, in the heap.
+inline graphics::Picture make_picture(uint16_t bytes_per_row, uint16_t rows) {
+    const uint16_t data = uint16_t(bytes_per_row * rows);
+    const uint16_t addr = control::alloc(uint16_t(data + graphics::picture_header_bytes));
+    control::set_word_at(addr, uint16_t(data + graphics::picture_header_bytes));
+    control::set_word_at(uint16_t(addr + 2), uint16_t(bytes_per_row * 4));
+    control::set_word_at(uint16_t(addr + 4), rows);
+    control::data_area[uint16_t(addr + 10)] = 2;
+    for (uint16_t i = 0; i < data; ++i)
+        control::data_area[uint16_t(addr + 11 + i)] = uint8_t(i * 7);
+    return graphics::Picture{addr};
+}
+
+}  // namespace bench_support
