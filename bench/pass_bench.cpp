@@ -176,6 +176,11 @@ void BM_Pass(benchmark::State& state) {
 }
 BENCHMARK(BM_Pass)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The demo-time benchmarks: one run on each machine kind, pc, jr and at.
+void once_per_kind(benchmark::internal::Benchmark* b) {
+    b->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
 // The demo time of the title and of every scene of the second pass.
 void BM_SceneDemoTimes(benchmark::State& state) {
     for (auto _ : state) {
@@ -189,13 +194,7 @@ void BM_SceneDemoTimes(benchmark::State& state) {
         state.counters["pass_s"] = total_seconds(ticks);
     }
 }
-BENCHMARK(BM_SceneDemoTimes)
-    ->ArgName("kind")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneDemoTimes)->Apply(once_per_kind);
 
 // Two stretches of the second pass as the scenes play them: the board's
 // scroll-in (from its load to the end of the scroll) and the doll's walk out
@@ -244,13 +243,7 @@ void BM_StepDemoTimes(benchmark::State& state) {
         for (const auto& [key, value] : clock.seconds) state.counters[key] = value;
     }
 }
-BENCHMARK(BM_StepDemoTimes)
-    ->ArgName("kind")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepDemoTimes)->Apply(once_per_kind);
 
 // A pass against a plain memcpy of the bytes it moved, in pieces of the
 // size of a full-screen row set, measured in the same run.
@@ -317,13 +310,7 @@ void BM_TransitionDemoTimes(benchmark::State& state) {
         control::release(picture.addr);
     }
 }
-BENCHMARK(BM_TransitionDemoTimes)
-    ->ArgName("kind")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionDemoTimes)->Apply(once_per_kind);
 
 // The path scene's closing scroll: a full-screen picture, 80 steps.
 void BM_ScrollIn80Columns(benchmark::State& state) {
