@@ -27,11 +27,11 @@
 #include "control/heap.h"
 #include "control/runtime.h"
 #include "data/default_data.h"
+#include "formats/libfile.h"
+#include "formats/libformat.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "music/sequencer.h"
-#include "piclib/libfile.h"
-#include "piclib/libformat.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
@@ -87,12 +87,12 @@ class Cycle {
             (std::filesystem::temp_directory_path() / "tinsel-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
         dir_ = pattern;
-        piclib::format::PictureData name;
+        formats::PictureData name;
         name.width = 144;
         name.height = 84;
         name.data.resize(36 * 84);
         for (size_t i = 0; i < name.data.size(); ++i) name.data[i] = uint8_t(i * 7 / 5);
-        const auto file = piclib::format::picture_file(name);
+        const auto file = formats::picture_file(name);
         std::ofstream(dir_ / "dealer.pic", std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
@@ -330,7 +330,7 @@ void BM_Punpack16K(benchmark::State& state) {
     std::vector<uint8_t> data(16000);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = i % 320 < 200 ? uint8_t(0x55) : uint8_t(i * 13 / 7);
-    const std::vector<uint8_t> stream = piclib::format::pack_stream(data);
+    const std::vector<uint8_t> stream = formats::pack_stream(data);
     const uint16_t destination = control::alloc(uint16_t(data.size()));
     const uint16_t source = control::alloc(uint16_t(stream.size()));
     std::memcpy(&control::data_area[source], stream.data(), stream.size());

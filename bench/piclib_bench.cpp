@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "control/heap.h"
-#include "piclib/libfile.h"
+#include "formats/libfile.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
 #include "tests/support/test_machine.h"
 
-namespace fmt = piclib::format;
+namespace fmt = formats;
 
 namespace {
 

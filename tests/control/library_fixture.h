@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "piclib/libfile.h"
+#include "formats/libfile.h"
 
 namespace control_test {
 
@@ -17,16 +17,15 @@ struct SolidPicture {
 };
 
 inline std::vector<uint8_t> make_library(const std::vector<SolidPicture>& pictures) {
-    std::vector<piclib::format::LibraryItem> items;
+    std::vector<formats::LibraryItem> items;
     for (const SolidPicture& p : pictures) {
-        piclib::format::PictureData data;
+        formats::PictureData data;
         data.width = p.width;
         data.height = p.height;
-        data.data.assign(piclib::format::data_bytes(p.width, p.height, 2),
-                         uint8_t(p.colour * 0x55));
-        items.push_back({p.name, data, piclib::format::Form::stored});
+        data.data.assign(formats::data_bytes(p.width, p.height, 2), uint8_t(p.colour * 0x55));
+        items.push_back({p.name, data, formats::Form::stored});
     }
-    return piclib::format::build_library(items);
+    return formats::build_library(items);
 }
 
 inline SolidPicture solid_picture(std::string name, uint16_t width, uint16_t height,

@@ -20,14 +20,14 @@
 #include "control/heap.h"
 #include "control/runtime.h"
 #include "control/startup.h"
+#include "formats/libfile.h"
 #include "fuzz_support.h"
 #include "graphics/modes.h"
-#include "piclib/libfile.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
 #include "scenes/scenes.h"
 
-namespace fmt = piclib::format;
+namespace fmt = formats;
 
 namespace {
 

@@ -13,12 +13,12 @@
 
 #include "control/heap.h"
 #include "control/runtime.h"
+#include "formats/libfile.h"
 #include "fuzz_support.h"
-#include "piclib/libfile.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
 
-namespace fmt = piclib::format;
+namespace fmt = formats;
 
 namespace {
 

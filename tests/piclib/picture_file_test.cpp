@@ -6,11 +6,11 @@
 
 #include "control/heap.h"
 #include "control/startup.h"
-#include "piclib/libfile.h"
+#include "formats/libfile.h"
 #include "tests/piclib/piclib_fixture.h"
 #include "tests/support/test_machine.h"
 
-namespace fmt = piclib::format;
+namespace fmt = formats;
 using namespace piclib_test;
 
 namespace {

@@ -26,7 +26,7 @@
 #include "control/heap.h"
 #include "control/runtime.h"
 #include "data/default_data.h"
-#include "piclib/libfile.h"
+#include "formats/libfile.h"
 #include "platform/headless/frontend.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
@@ -58,12 +58,12 @@ inline Bytes default_file(std::string_view name) {
 
 // "dealer.pic" as the setup saves it: 144 x 84 pixels at 2 bits, 3,035 bytes.
 inline Bytes store_name_file() {
-    piclib::format::PictureData name;
+    formats::PictureData name;
     name.width = 144;
     name.height = 84;
     name.data.resize(36 * 84);
     for (size_t i = 0; i < name.data.size(); ++i) name.data[i] = uint8_t(i * 7 / 5);
-    return piclib::format::picture_file(name);
+    return formats::picture_file(name);
 }
 
 // Handles the emulated DOS has open (the program's and any other).

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "piclib/libfile.h"
+#include "formats/libfile.h"
 #include "tests/reliability/demo_run.h"
 
 namespace {
 
 using reliability::Bytes;
-namespace fmt = piclib::format;
+namespace fmt = formats;
 
 enum class End { plays_on, cant_pload, no_library, alloc };
 

@@ -9,12 +9,12 @@
 #include <fstream>
 
 #include "control/heap.h"
-#include "piclib/libfile.h"
+#include "formats/libfile.h"
+#include "formats/png_io.h"
 #include "piclib/piclib.h"
-#include "piclib/png_io.h"
 #include "tests/support/test_machine.h"
 
-namespace fmt = piclib::format;
+namespace fmt = formats;
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 

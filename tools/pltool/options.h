@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "piclib/libformat.h"
+#include "formats/libformat.h"
 
 namespace pltool {
 
@@ -18,7 +18,7 @@ struct UsageError : std::runtime_error {
 
 struct Options {
     uint8_t bits_per_pixel = 2;
-    piclib::format::ColourChoice colours{};
+    formats::ColourChoice colours{};
     std::string picture_file;        // pack --picture OUT.pic
     bool all = false;                // extract --all DIR
     std::vector<std::string> words;  // the command's own arguments

@@ -8,13 +8,13 @@
 #include <iterator>
 #include <sstream>
 
-#include "piclib/libfile.h"
-#include "piclib/png_io.h"
+#include "formats/libfile.h"
+#include "formats/png_io.h"
 #include "tools/pltool/options.h"
 
 namespace pltool {
 
-namespace fmt = piclib::format;
+namespace fmt = formats;
 namespace fs = std::filesystem;
 
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "piclib/libfile.h"
-#include "piclib/png_io.h"
+#include "formats/libfile.h"
+#include "formats/png_io.h"
 #include "tools/pltool/options.h"
 
 #ifdef PLTOOL_HAVE_FONT
@@ -14,7 +14,7 @@
 
 namespace pltool {
 
-namespace fmt = piclib::format;
+namespace fmt = formats;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Picture libraries and picture files as bytes on the host: pictures from
 // images and back, the run-length packer, library and picture-file writers
 // and readers. Pure host code over std::vector, used by pltool and by tests
-// that need a small library; the program's own loader is piclib.h.
+// that need a small library; the program's own loader is piclib/piclib.h.
 //
-// The byte layouts are those of piclib.h (library file, records, stream)
+// The byte layouts are those of piclib/piclib.h (library file, records, stream)
 // and graphics/picture.h (the Picture record).
 #pragma once
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace piclib::format {
+namespace formats {
 
 // Every failure of the writers and readers: a message for the user.
 struct FormatError : std::runtime_error {
@@ -111,4 +111,4 @@ std::vector<Rgb> picture_colours(uint8_t bits_per_pixel, const ColourChoice& cho
 std::vector<uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, std::span<const uint8_t> bytes);
 
-}  // namespace piclib::format
+}  // namespace formats

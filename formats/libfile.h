@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "piclib/libformat.h"
+#include "formats/libformat.h"
 
-namespace piclib::format {
+namespace formats {
 
 // ---- Library files. ----
 struct LibraryItem {
@@ -51,4 +51,4 @@ std::vector<uint8_t> picture_file(const PictureData& picture);
 // Throws FormatError when the bytes are not one whole stored record.
 PictureData read_picture_file(std::span<const uint8_t> file);
 
-}  // namespace piclib::format
+}  // namespace formats

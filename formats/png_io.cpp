@@ -1,13 +1,13 @@
 // PNG images in and out through libpng's simplified interface.
-#include "piclib/png_io.h"
+#include "formats/png_io.h"
 
 #include <png.h>
 
 #include <cstring>
 
-#include "piclib/libformat.h"
+#include "formats/libformat.h"
 
-namespace piclib::format {
+namespace formats {
 
 RgbaImage read_png(const std::string& path) {
     png_image image;
@@ -79,4 +79,4 @@ void write_png(const std::string& path, const Image& image, const std::vector<Rg
     write_file(path, encode_png(image, colours));
 }
 
-}  // namespace piclib::format
+}  // namespace formats

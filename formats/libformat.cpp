@@ -1,11 +1,11 @@
 // Pictures from images and back, the run-length stream, records and colours.
-#include "piclib/libformat.h"
+#include "formats/libformat.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
-namespace piclib::format {
+namespace formats {
 
 namespace {
 
@@ -346,4 +346,4 @@ void write_file(const std::string& path, std::span<const uint8_t> bytes) {
     if (!out.flush()) throw FormatError(path + ": cannot write");
 }
 
-}  // namespace piclib::format
+}  // namespace formats

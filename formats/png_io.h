@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "piclib/libformat.h"
+#include "formats/libformat.h"
 
-namespace piclib::format {
+namespace formats {
 
 struct RgbaImage {
     uint32_t width = 0;
@@ -30,4 +30,4 @@ Image map_colours(const RgbaImage& image, const std::vector<Rgb>& colours,
 void write_png(const std::string& path, const Image& image, const std::vector<Rgb>& colours);
 std::vector<uint8_t> encode_png(const Image& image, const std::vector<Rgb>& colours);
 
-}  // namespace piclib::format
+}  // namespace formats

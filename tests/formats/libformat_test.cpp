@@ -1,15 +1,15 @@
 // The host-side format code: the packer, records, libraries, picture files,
 // colours and PNG images.
-#include "piclib/libformat.h"
+#include "formats/libformat.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "piclib/libfile.h"
-#include "piclib/png_io.h"
+#include "formats/libfile.h"
+#include "formats/png_io.h"
 
-namespace fmt = piclib::format;
+namespace fmt = formats;
 using Bytes = std::vector<uint8_t>;
 
 namespace {

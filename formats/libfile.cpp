@@ -1,10 +1,10 @@
 // Library files and picture files as bytes on the host.
-#include "piclib/libfile.h"
+#include "formats/libfile.h"
 
 #include <algorithm>
 #include <set>
 
-namespace piclib::format {
+namespace formats {
 
 namespace {
 
@@ -236,4 +236,4 @@ PictureData read_picture_file(std::span<const uint8_t> file) {
     return record.picture;
 }
 
-}  // namespace piclib::format
+}  // namespace formats
