@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/sdl/icon.h"
 
@@ -34,6 +35,28 @@ bool display_named(std::string& error) {
     return true;
 }
 
+// What the environment names as the display, for a message: "DISPLAY=:0".
+std::string display_variables() {
+    std::string named;
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* value = std::getenv(name); value && value[0]) {
+            if (!named.empty()) named += ", ";
+            named += std::string(name) + "=" + value;
+        }
+    return named;
+}
+
+// SDL falls back to a driver that draws nowhere when no display answers; a
+// window nobody sees is no window, unless the user asked for that driver.
+bool reached_a_display(std::string& error) {
+    if (std::getenv("SDL_VIDEODRIVER")) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();  // null: none started
+    if (driver && std::string_view(driver) != "offscreen" && std::string_view(driver) != "dummy")
+        return true;
+    error = "no display could be reached (" + display_variables() + ")";
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& error) {
@@ -41,10 +64,17 @@ std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& err
     // The window system's own shared-memory images, not a graphics library
     // behind the surface: the drawing is ours and small.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only an X display named: no Wayland compositor is tried (its library
+    // would say on standard error that it found none).
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!std::getenv("SDL_VIDEODRIVER") && (!wayland || !wayland[0]))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!reached_a_display(error)) return nullptr;
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    if (!reached_a_display(error)) return nullptr;
     std::unique_ptr<Video> video(new Video);
     video->options_ = options;
     int scale = options.scale;

@@ -212,14 +212,30 @@ TEST_F(Window, AStillPictureIsDrawnOnceAndAChangeOnceMore) {
     EXPECT_LE(fields[3], 8);
 }
 
+// No display named, or one named that does not answer (a shop PC started
+// before its desktop, a stale DISPLAY over ssh): no window, and one line
+// that names what was tried, rather than SDL's window that draws nowhere.
 TEST(WindowWithoutDisplay, SaysWhyInOneLine) {
-    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
-    ScopedEnv x("DISPLAY", nullptr);
-    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    std::string error;
-    EXPECT_EQ(sdl::make_window_frontend({}, error), nullptr);
-    EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* said;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY"},
+        {":197", nullptr, "no display could be reached (DISPLAY=:197)"},
+        {":197", "tinsel-no-such-compositor",
+         "no display could be reached (WAYLAND_DISPLAY=tinsel-no-such-compositor, DISPLAY=:197)"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+        ScopedEnv x("DISPLAY", c.display);
+        ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        std::string error;
+        EXPECT_EQ(sdl::make_window_frontend({}, error), nullptr);
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
 }
 
 }  // namespace
