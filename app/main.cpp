@@ -124,6 +124,8 @@ int run(const app::HostOptions& options) {
     }
 
     headless::ScriptedFrontend frontend(options.keys, window.get());
+    if (options.music)
+        frontend.music_answer = pc::Key{pc::Key::Type::byte, uint8_t(*options.music)};
     headless::Recorder recorder(options.recording);
     int status = 0;
     uint64_t end_ticks = 0;

@@ -109,6 +109,15 @@ const std::map<std::string, Setter>& valued_options() {
              e = "the speed must be a number from 0.1 to 100";
              return false;
          }},
+        {"--music",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             if (v == "yes" || v == "no") {
+                 o.music = v[0] == 'y' ? 'y' : 'n';
+                 return true;
+             }
+             e = "'" + v + "' is not yes or no";
+             return false;
+         }},
         {"--scale",
          [](HostOptions& o, const std::string& v, std::string& e) {
              double n = 0;
@@ -208,6 +217,7 @@ std::string usage() {
   --dump-video FILE      the raw screen memory as the run ends
   --wav FILE             the speaker's sound as a WAV file
   --trace FILE           one line per machine event; --trace-ticks adds ticks
+  --music yes|no         answer the music question with this key
   --machine pc|jr|at     the machine emulated (default pc)
   --adapter cga|enhanced the display adapter (default cga)
   --speed X              window: X times real time, 0.1 to 100

@@ -29,6 +29,7 @@ struct HostOptions {
     int scale = 0;  // 0: the window picks the largest that fits
     bool fullscreen = false;
     bool aspect = true;
+    std::optional<char> music;  // 'y' or 'n': typed when the program asks
     bool help = false;
     bool version = false;
     std::vector<std::string> tail;  // the program's words, in order

@@ -99,6 +99,7 @@ TEST(HostOptions, BadCommandLinesSayWhichOption) {
         {{"--scale", "2.5"}, "--scale"},
         {{"--machine", "xt"}, "--machine"},
         {{"--adapter", "vga"}, "--adapter"},
+        {{"--music", "y"}, "--music: 'y' is not yes or no"},
         {{"--break-after", "-1"}, "--break-after"},
         {{"--break-after", "inf"}, "--break-after"},
         {{"--screenshot", "5"}, "SECONDS=FILE"},

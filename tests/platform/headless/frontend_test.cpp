@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -70,6 +72,39 @@ TEST(ScriptedFrontend, TheWindowTakesOverOnceTheScriptIsUsedUp) {
     run.machine.idle(pc::master_per_frame * 3);
     EXPECT_GE(inner.frames, 3);
     EXPECT_TRUE(run.reports.empty());
+}
+
+// Writes text into the 40-column text screen at a cell, as the BIOS would.
+void put_text(size_t cell, std::string_view text) {
+    std::span<uint8_t> vram = platform::video_memory(0xB800);
+    for (size_t i = 0; i < text.size(); ++i) vram[(cell + i) * 2] = uint8_t(text[i]);
+}
+
+TEST(ScriptedFrontend, TheMusicAnswerIsTypedWhenTheQuestionShowsAndOnlyThen) {
+    Session run({byte_key('n')});
+    pc::make_current(&run.machine);
+    run.frontend.music_answer = byte_key('y');
+    platform::bios_set_mode(1);
+    put_text(40 * 3, "Do you want to use the default name (Y/N)? ");
+    EXPECT_EQ(run.frontend.next_key(run.machine).code, 'n');  // not the music question
+    put_text(40 * 12 + 7, "Do you want music (Y/N)? ");
+    EXPECT_EQ(run.frontend.next_key(run.machine).code, 'y');
+    // Answered once: asked again, the run has no key left.
+    EXPECT_THROW(run.frontend.next_key(run.machine), platform::ProgramExit);
+    pc::make_current(nullptr);
+}
+
+TEST(ScriptedFrontend, TheQuestionIsReadOnlyFromATextScreen) {
+    Session run({});
+    pc::make_current(&run.machine);
+    platform::bios_set_mode(4);  // the same bytes in a picture are no question
+    put_text(0, "Do you want music (Y/N)?");
+    EXPECT_FALSE(headless::screen_shows(run.machine.display(), "Do you want music (Y/N)?"));
+    platform::bios_set_mode(3);
+    put_text(80 * 24 + 80 - 24, "Do you want music (Y/N)?");  // up to the last cell
+    EXPECT_TRUE(headless::screen_shows(run.machine.display(), "Do you want music (Y/N)?"));
+    EXPECT_FALSE(headless::screen_shows(run.machine.display(), "Do you want music (Y/N)? "));
+    pc::make_current(nullptr);
 }
 
 }  // namespace
