@@ -12,12 +12,13 @@
 #include <system_error>
 
 #include "app/options.h"
-#include "control/runtime.h"
+#include "control/demo.h"
 #include "data/default_data.h"
 #include "platform/headless/frontend.h"
 #include "platform/headless/recorder.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/trace.h"
+#include "runtime/startup.h"
 #ifdef TINSEL_HAVE_SDL
 #include "platform/sdl/window.h"
 #endif
@@ -135,7 +136,7 @@ int run(const app::HostOptions& options) {
         pc::make_current(&machine);
         recorder.arm(machine);
         try {
-            control::start();
+            runtime::start(control::demo_main);
         } catch (const platform::ProgramExit& exit) {
             status = exit.code;
         }

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
+#include "runtime/heap.h"
 #include "support/test_machine.h"
 
 namespace bench_support {
@@ -22,13 +22,13 @@ struct Mode4 {
 // A picture of `bytes_per_row` x `rows` bytes at 2 bits a pixel, in the heap.
 inline graphics::Picture make_picture(uint16_t bytes_per_row, uint16_t rows) {
     const uint16_t data = uint16_t(bytes_per_row * rows);
-    const uint16_t addr = control::alloc(uint16_t(data + graphics::picture_header_bytes));
-    control::set_word_at(addr, uint16_t(data + graphics::picture_header_bytes));
-    control::set_word_at(uint16_t(addr + 2), uint16_t(bytes_per_row * 4));
-    control::set_word_at(uint16_t(addr + 4), rows);
-    control::data_area[uint16_t(addr + 10)] = 2;
+    const uint16_t addr = runtime::alloc(uint16_t(data + graphics::picture_header_bytes));
+    runtime::set_word_at(addr, uint16_t(data + graphics::picture_header_bytes));
+    runtime::set_word_at(uint16_t(addr + 2), uint16_t(bytes_per_row * 4));
+    runtime::set_word_at(uint16_t(addr + 4), rows);
+    runtime::data_area[uint16_t(addr + 10)] = 2;
     for (uint16_t i = 0; i < data; ++i)
-        control::data_area[uint16_t(addr + 11 + i)] = uint8_t(i * 7);
+        runtime::data_area[uint16_t(addr + 11 + i)] = uint8_t(i * 7);
     return graphics::Picture{addr};
 }
 

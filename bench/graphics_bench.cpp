@@ -3,10 +3,10 @@
 // and shifted, and a thousand glyphs in the four-colour mode.
 #include <benchmark/benchmark.h>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "graphics/text.h"
+#include "runtime/heap.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -36,7 +36,7 @@ void BM_CapturePicture79x200(benchmark::State& state) {
         graphics::move_to(left, 0);
         const graphics::Picture picture = graphics::capture_picture(319, 199);
         benchmark::DoNotOptimize(picture.addr);
-        control::release(picture.addr);
+        runtime::release(picture.addr);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 79 * 200);
 }

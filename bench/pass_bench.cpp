@@ -24,8 +24,7 @@
 
 #include "bench_support.h"
 #include "control/demo.h"
-#include "control/heap.h"
-#include "control/runtime.h"
+#include "control/program_state.h"
 #include "data/default_data.h"
 #include "formats/libfile.h"
 #include "formats/libformat.h"
@@ -35,6 +34,7 @@
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/transitions.h"
@@ -118,7 +118,7 @@ class Cycle {
         const graphics::Picture opening = piclib::pload("chap0");
         graphics::move_to(0, 0);
         graphics::draw_picture(opening);
-        control::release(opening.addr);
+        runtime::release(opening.addr);
     }
     ~Cycle() {
         pc::make_current(nullptr);
@@ -129,7 +129,7 @@ class Cycle {
 
     // One pass of the cycle; the demo time of each scene in master ticks.
     std::array<uint64_t, 4> pass() {
-        control::heap_reset();
+        runtime::heap_reset();
         if (!first_) music::music_start();
         first_ = false;
         std::array<uint64_t, 4> ticks{};
@@ -307,7 +307,7 @@ void BM_TransitionDemoTimes(benchmark::State& state) {
         scenes::reveal_run(picture, 200);
         scenes::reveal_release();
         state.counters["reveal_s"] = pc::seconds(m.now() - start);
-        control::release(picture.addr);
+        runtime::release(picture.addr);
     }
 }
 BENCHMARK(BM_TransitionDemoTimes)->Apply(once_per_kind);
@@ -320,7 +320,7 @@ void BM_ScrollIn80Columns(benchmark::State& state) {
     for (auto _ : state) scenes::scroll_in(picture, 0);
     state.counters["demo_s"] =
         pc::seconds(m.machine.machine().now() - start) / double(state.iterations());
-    control::release(picture.addr);
+    runtime::release(picture.addr);
 }
 BENCHMARK(BM_ScrollIn80Columns)->Unit(benchmark::kMillisecond);
 
@@ -331,9 +331,9 @@ void BM_Punpack16K(benchmark::State& state) {
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = i % 320 < 200 ? uint8_t(0x55) : uint8_t(i * 13 / 7);
     const std::vector<uint8_t> stream = formats::pack_stream(data);
-    const uint16_t destination = control::alloc(uint16_t(data.size()));
-    const uint16_t source = control::alloc(uint16_t(stream.size()));
-    std::memcpy(&control::data_area[source], stream.data(), stream.size());
+    const uint16_t destination = runtime::alloc(uint16_t(data.size()));
+    const uint16_t source = runtime::alloc(uint16_t(stream.size()));
+    std::memcpy(&runtime::data_area[source], stream.data(), stream.size());
     for (auto _ : state)
         benchmark::DoNotOptimize(piclib::punpack(source, uint16_t(source + stream.size()),
                                                  destination, uint16_t(destination + data.size())));

@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "control/heap.h"
 #include "formats/libfile.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
+#include "runtime/heap.h"
 #include "tests/support/test_machine.h"
 
 namespace fmt = formats;
@@ -56,7 +56,7 @@ void BM_Pload(benchmark::State& state) {
     for (auto _ : state) {
         const graphics::Picture picture = piclib::pload("screen");
         benchmark::DoNotOptimize(picture.addr);
-        control::release(picture.addr);
+        runtime::release(picture.addr);
     }
     const double per_load = pc::seconds(m.machine().now() - start) / double(state.iterations());
     state.counters["machine_ms_per_load"] = per_load * 1000.0;

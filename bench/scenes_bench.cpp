@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "piclib/piclib.h"
+#include "runtime/heap.h"
 #include "scenes/random.h"
 #include "scenes/scenes.h"
 #include "scenes/transitions.h"
@@ -45,7 +45,7 @@ void BM_ScrollIn(benchmark::State& state) {
     Mode4 m;
     const graphics::Picture picture = make_picture(36, 84);
     for (auto _ : state) scenes::scroll_in(picture, 16);
-    control::release(picture.addr);
+    runtime::release(picture.addr);
 }
 BENCHMARK(BM_ScrollIn)->Unit(benchmark::kMillisecond);
 
@@ -59,7 +59,7 @@ void BM_Reveal(benchmark::State& state) {
         scenes::reveal_run(picture, 200);
     }
     scenes::reveal_release();
-    control::release(picture.addr);
+    runtime::release(picture.addr);
 }
 BENCHMARK(BM_Reveal)->Unit(benchmark::kMillisecond);
 
@@ -107,7 +107,7 @@ void BM_PathScene(benchmark::State& state) {
             .write(reinterpret_cast<const char*>(path.data()), std::streamsize(path.size()));
     }
     for (auto _ : state) {
-        control::heap_reset();
+        runtime::heap_reset();
         piclib::plopen("skpic");  // as the board scene leaves it
         scenes::scene_skpic();
     }

@@ -2,8 +2,8 @@
 // speaker, gives the timer and both vectors back, and ends the program.
 #include "control/breaks.h"
 
-#include "control/runtime.h"
 #include "music/sequencer.h"
+#include "runtime/runtime.h"
 
 namespace control {
 
@@ -26,7 +26,7 @@ void break_handler() {
     platform::dos_set_vector(break_interrupt, saved_break_vector);
     music::music_stop();
     music::music_remove();
-    exit_program(0);
+    runtime::exit_program(0);
 }
 
 }  // namespace control

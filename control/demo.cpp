@@ -3,8 +3,6 @@
 #include "control/demo.h"
 
 #include "control/breaks.h"
-#include "control/heap.h"
-#include "control/runtime.h"
 #include "control/setup.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
@@ -13,6 +11,7 @@
 #include "music/sequencer.h"
 #include "piclib/piclib.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
 #include "scenes/scenes.h"
 
 namespace control {
@@ -71,10 +70,10 @@ void demo_main(int, char**) {
     const graphics::Picture opening = piclib::pload("chap0");
     graphics::move_to(0, 0);
     graphics::draw_picture(opening);
-    release(opening.addr);
+    runtime::release(opening.addr);
 
     for (;;) {
-        heap_reset();
+        runtime::heap_reset();
         if (music_on == 1 && first_pass == 0) music::music_start();
         first_pass = 0;
         scenes::scene_chappic();

@@ -1,14 +1,14 @@
 // Every subsystem's global records back to their start values, as loading
 // the program gives them: the heap empty, no library open, the generator at
 // its seed, the music silent, no files in the table.
+#include "control/program_state.h"
+
 #include "control/breaks.h"
 #include "control/demo.h"
-#include "control/heap.h"
-#include "control/runtime.h"
-#include "control/startup.h"
 #include "graphics/modes.h"
 #include "music/sequencer.h"
 #include "piclib/piclib.h"
+#include "runtime/runtime.h"
 #include "scenes/random.h"
 #include "scenes/scenes.h"
 #include "scenes/transitions.h"
@@ -16,9 +16,7 @@
 namespace control {
 
 void reset_program_state() {
-    data_area.fill(0);
-    heap = HeapState{};
-    reset_file_table();
+    runtime::reset_runtime_state();
     music_on = 0;
     store_lines = {};
     saved_break_vector = nullptr;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "control/demo.h"
-#include "control/heap.h"
 #include "control/save_name.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
@@ -14,6 +13,7 @@
 #include "music/delay.h"
 #include "piclib/piclib.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
 
 namespace control {
 
@@ -209,7 +209,7 @@ void render_and_save() {
     gs.text_background = 3;
     graphics::move_to(72, 129);
     graphics::draw_picture(greeting);
-    release(greeting.addr);
+    runtime::release(greeting.addr);
     for (uint8_t i = 0; i < 3; ++i) {
         graphics::set_cursor(10 + 2 * i, 9);
         graphics::print_string(line_text(store_lines[i]));
@@ -217,7 +217,7 @@ void render_and_save() {
     graphics::move_to(72, 80);
     const graphics::Picture name = graphics::capture_picture(215, 163);
     save_store_name(name);
-    release(name.addr);
+    runtime::release(name.addr);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 //
 // Pictures come from data files, so neither a Picture's fields nor the
 // position it is drawn at are trusted to fit: every read of a Picture stays
-// inside its heap block (control::block_capacity) and every screen access
+// inside its heap block (runtime::block_capacity) and every screen access
 // inside the mode's screen rows and buffer.
 #include "graphics/picture.h"
 
@@ -10,23 +10,23 @@
 #include <array>
 #include <cstring>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
 
 namespace graphics {
 
 namespace {
 
-using control::data_area;
+using runtime::data_area;
 
 uint16_t field(uint16_t addr, uint16_t offset) {
-    return control::word_at(static_cast<uint16_t>(addr + offset));
+    return runtime::word_at(static_cast<uint16_t>(addr + offset));
 }
 
 // Bytes of pixel data the Picture's block really holds after its header.
 uint32_t data_capacity(Picture picture) {
-    const uint16_t capacity = control::block_capacity(picture.addr);
+    const uint16_t capacity = runtime::block_capacity(picture.addr);
     return capacity > picture_header_bytes ? capacity - picture_header_bytes : 0;
 }
 
@@ -42,7 +42,7 @@ void write_header(uint16_t addr, uint16_t size, uint16_t width, uint16_t height)
     put_word(2, width);
     put_word(4, height);
     header[10] = gs.bits_per_pixel;
-    const uint16_t capacity = control::block_capacity(addr);
+    const uint16_t capacity = runtime::block_capacity(addr);
     std::memcpy(&data_area[addr], header.data(), std::min<std::size_t>(capacity, header.size()));
 }
 
@@ -92,7 +92,7 @@ Picture new_picture(uint8_t colour, uint16_t width, uint16_t height) {
     }
     const uint16_t data_size = picture_data_size(width, height, gs.bits_per_pixel);
     const uint16_t size = static_cast<uint16_t>(data_size + picture_header_bytes);
-    const Picture picture{control::alloc(size)};
+    const Picture picture{runtime::alloc(size)};
     write_header(picture.addr, size, width, height);
     // Safe form: the fill stops at the block's end when the size wrapped.
     const uint16_t count =
@@ -172,7 +172,7 @@ Picture capture_picture(uint16_t x, uint16_t y) {
     const uint16_t stride =
         static_cast<uint16_t>(uint16_t(width + gs.pixels_per_byte - 1) >> gs.pixel_shift);
     const uint16_t size = static_cast<uint16_t>(stride * height + picture_header_bytes);
-    const Picture picture{control::alloc(size)};
+    const Picture picture{runtime::alloc(size)};
     write_header(picture.addr, size, width, height);
 
     const uint32_t available = data_capacity(picture);
@@ -225,8 +225,8 @@ Picture capture_picture(uint16_t x, uint16_t y) {
 void move_bytes(uint16_t source, uint16_t destination, uint16_t count) {
     platform::spend(platform::Work::call);
     platform::spend(platform::Work::copy_byte, count);
-    if (uint32_t(source) + count <= control::data_area_bytes &&
-        uint32_t(destination) + count <= control::data_area_bytes) {
+    if (uint32_t(source) + count <= runtime::data_area_bytes &&
+        uint32_t(destination) + count <= runtime::data_area_bytes) {
         std::memmove(&data_area[destination], &data_area[source], count);
         return;
     }
@@ -245,7 +245,7 @@ void move_bytes(uint16_t source, uint16_t destination, uint16_t count) {
 void fill_bytes(uint16_t destination, uint16_t count, uint8_t value) {
     platform::spend(platform::Work::call);
     platform::spend(platform::Work::fill_byte, count);
-    const uint32_t first = std::min<uint32_t>(count, control::data_area_bytes - destination);
+    const uint32_t first = std::min<uint32_t>(count, runtime::data_area_bytes - destination);
     std::memset(&data_area[destination], value, first);
     std::memset(&data_area[0], value, count - first);
 }

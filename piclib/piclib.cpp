@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "control/heap.h"
-#include "control/runtime.h"
+#include "graphics/fatal.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "graphics/text.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 
 namespace piclib {
 
@@ -48,10 +49,10 @@ struct StreamReader {
     uint32_t remaining() const {
         return copied ? uint32_t(rest.size() - rest_position) : end - position;
     }
-    uint8_t next() { return copied ? rest[rest_position++] : control::data_area[position++]; }
+    uint8_t next() { return copied ? rest[rest_position++] : runtime::data_area[position++]; }
     void before_write(uint32_t at, uint32_t count) {
         if (!copied && at < end && position < at + count) {
-            rest.assign(control::data_area.begin() + position, control::data_area.begin() + end);
+            rest.assign(runtime::data_area.begin() + position, runtime::data_area.begin() + end);
             copied = true;
         }
     }
@@ -80,7 +81,7 @@ uint32_t unpack_tokens(StreamReader& stream, uint8_t escape, uint32_t destinatio
         // Safe form: the run stops at the destination's end.
         count = std::min(count, destination_end - at);
         stream.before_write(at, count);
-        std::fill_n(control::data_area.begin() + at, count, value);
+        std::fill_n(runtime::data_area.begin() + at, count, value);
         at += count;
     }
     platform::spend(platform::Work::unpack_byte, at - destination);
@@ -99,12 +100,12 @@ graphics::Picture read_packed(int handle, std::span<const uint8_t> head) {
     // Safe form: a picture whose block would pass 64 KB loads nothing.
     if (total + total / 128 > 0xFFFF) return {};
     const uint16_t size = static_cast<uint16_t>(total);
-    const uint16_t block = control::alloc(static_cast<uint16_t>(size + size / 128));
+    const uint16_t block = runtime::alloc(static_cast<uint16_t>(size + size / 128));
 
     // The Picture header: its own size, the fields of the file, the bits per pixel.
-    control::set_word_at(block, size);
-    for (uint16_t i = 2; i < 10; ++i) control::data_area[uint16_t(block + i)] = head[i];
-    control::data_area[uint16_t(block + 10)] = bits_per_pixel;
+    runtime::set_word_at(block, size);
+    for (uint16_t i = 2; i < 10; ++i) runtime::data_area[uint16_t(block + i)] = head[i];
+    runtime::data_area[uint16_t(block + 10)] = bits_per_pixel;
     platform::spend(platform::Work::call);
     platform::spend(platform::Work::copy_byte, header_bytes);
 
@@ -115,7 +116,7 @@ graphics::Picture read_packed(int handle, std::span<const uint8_t> head) {
         // The stream goes into the tail of the block and is unpacked forward
         // over itself, so that no second buffer is needed.
         const uint16_t stream = static_cast<uint16_t>(data_end - stream_length);
-        platform::dos_read(handle, control::bytes_at(stream, stream_length));
+        platform::dos_read(handle, runtime::bytes_at(stream, stream_length));
         written = punpack(stream, static_cast<uint16_t>(data_end), static_cast<uint16_t>(data),
                           static_cast<uint16_t>(data_end));
     } else {
@@ -131,7 +132,7 @@ graphics::Picture read_packed(int handle, std::span<const uint8_t> head) {
         }
     }
     // Safe form: pixels that the stream does not reach are 0, not stream bytes.
-    std::fill(control::data_area.begin() + data + written, control::data_area.begin() + data_end,
+    std::fill(runtime::data_area.begin() + data + written, runtime::data_area.begin() + data_end,
               uint8_t{0});
     return graphics::Picture{block};
 }
@@ -142,14 +143,14 @@ int plopen(std::string_view base) {
     std::string file_name(base);
     file_name += ".pl";
     if (library.handle >= 0) {
-        control::close_file(library.handle);
+        runtime::close_file(library.handle);
         library.handle = -1;
     }
-    const int handle = control::open_file(file_name, false);
+    const int handle = runtime::open_file(file_name, false);
     if (handle < 0) {
         graphics::set_mode(1);
         graphics::print_string(file_name);
-        control::abort_msg("Pic Library Not Found");
+        runtime::abort_msg("Pic Library Not Found");
     }
     library.handle = handle;
 
@@ -158,7 +159,7 @@ int plopen(std::string_view base) {
     const bool have_length = platform::dos_read(handle, length_bytes) == 2;
     const uint16_t length = have_length ? word_of(length_bytes, 0) : 0;
     const std::span<uint8_t> area =
-        control::bytes_at(control::directory_area, control::directory_area_bytes);
+        runtime::bytes_at(runtime::directory_area, runtime::directory_area_bytes);
     // Safe form: a directory longer than the area is cut to the area's 4,098 bytes.
     const int got = platform::dos_read(handle, area.first(std::min<size_t>(length, area.size())));
     // Safe form: what the directory does not fill reads as its end, not as an
@@ -170,15 +171,15 @@ int plopen(std::string_view base) {
 bool plfind(std::string_view name) {
     name = name.substr(0, name.find('\0'));
     // Safe form: a directory without its terminating entry ends with the area.
-    for (uint32_t at = 0; at + entry_bytes <= control::directory_area_bytes; at += entry_bytes) {
-        const uint16_t entry = static_cast<uint16_t>(control::directory_area + at);
+    for (uint32_t at = 0; at + entry_bytes <= runtime::directory_area_bytes; at += entry_bytes) {
+        const uint16_t entry = static_cast<uint16_t>(runtime::directory_area + at);
         const uint32_t offset =
-            control::word_at(entry) | uint32_t(control::word_at(uint16_t(entry + 2))) << 16;
+            runtime::word_at(entry) | uint32_t(runtime::word_at(uint16_t(entry + 2))) << 16;
         if (offset == 0) return false;
         // Equal up to and including the NUL, letter case counting; a name
         // without its NUL within the field matches nothing.
         const std::span<const uint8_t> field =
-            control::bytes_at(static_cast<uint16_t>(entry + 4), name_field_bytes);
+            runtime::bytes_at(static_cast<uint16_t>(entry + 4), name_field_bytes);
         const auto stored_end = std::find(field.begin(), field.end(), uint8_t{0});
         if (stored_end != field.end() && size_t(stored_end - field.begin()) == name.size() &&
             std::equal(field.begin(), stored_end, name.begin(),
@@ -214,14 +215,14 @@ graphics::Picture pread(int handle) {
     const uint16_t size = word_of(size_bytes, 0);
     // Safe form: a size word below the header's 11 bytes loads nothing.
     if (size < header_bytes) return {};
-    const uint16_t block = control::alloc(size);
-    control::set_word_at(block, size);
-    platform::dos_read(handle, control::bytes_at(static_cast<uint16_t>(block + 2), size - 2u));
+    const uint16_t block = runtime::alloc(size);
+    runtime::set_word_at(block, size);
+    platform::dos_read(handle, runtime::bytes_at(static_cast<uint16_t>(block + 2), size - 2u));
     const graphics::Picture picture{block};
     // Safe form: a header that asks for more pixels than the record holds loads nothing.
     if (true_data_size(picture.width(), picture.height(), picture.bits_per_pixel()) >
         uint32_t(size - header_bytes)) {
-        control::release(block);
+        runtime::release(block);
         return {};
     }
     return picture;
@@ -232,7 +233,7 @@ uint16_t punpack(uint16_t stream, uint16_t stream_end, uint16_t destination,
     platform::spend(platform::Work::call);
     if (stream >= stream_end) return 0;
     StreamReader reader{uint32_t(stream) + 1, stream_end, {}, 0, false};
-    const uint8_t escape = control::data_area[stream];
+    const uint8_t escape = runtime::data_area[stream];
     return static_cast<uint16_t>(
         unpack_tokens(reader, escape, destination, std::max(destination, destination_end)));
 }
@@ -242,7 +243,7 @@ graphics::Picture pload(std::string_view name) {
         const graphics::Picture picture = plread(library.handle);
         if (picture) return picture;
     }
-    control::fatal_msgs({"Can't PLOAD ", name});
+    graphics::fatal_msgs({"Can't PLOAD ", name});
 }
 
 }  // namespace piclib

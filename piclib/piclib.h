@@ -42,7 +42,7 @@ struct PicLibrary {
 inline PicLibrary library{};
 
 // Opens "<base>.pl" (closing the library open before) and reads its
-// directory into control::directory_area; "Pic Library Not Found" otherwise.
+// directory into runtime::directory_area; "Pic Library Not Found" otherwise.
 int plopen(std::string_view base);
 // The named picture of the open library in a new block the caller releases;
 // "Can't PLOAD <name>" otherwise.

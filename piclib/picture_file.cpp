@@ -1,25 +1,25 @@
 // Picture files: save_picture and reading one back.
 #include "piclib/picture_file.h"
 
-#include "control/heap.h"
-#include "control/runtime.h"
 #include "piclib/piclib.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 
 namespace piclib {
 
 void save_picture(graphics::Picture picture, std::string_view file_name) {
-    const int handle = control::open_file(file_name, true);
+    const int handle = runtime::open_file(file_name, true);
     if (handle < 0) return;
-    platform::dos_write(handle, control::bytes_at(picture.addr, picture.size()));
-    control::close_file(handle);
+    platform::dos_write(handle, runtime::bytes_at(picture.addr, picture.size()));
+    runtime::close_file(handle);
 }
 
 graphics::Picture read_picture_file(std::string_view file_name) {
-    const int handle = control::open_file(file_name, false);
+    const int handle = runtime::open_file(file_name, false);
     if (handle < 0) return {};
     const graphics::Picture picture = pread(handle);
-    control::close_file(handle);
+    runtime::close_file(handle);
     return picture;
 }
 

@@ -5,11 +5,11 @@
 
 #include <array>
 
-#include "control/heap.h"
-#include "control/runtime.h"
 #include "graphics/modes.h"
 #include "piclib/piclib.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/transitions.h"
@@ -24,7 +24,7 @@ void step_wait() {
 
 void show_store_name() {
     graphics::move_to(140, 80);
-    const graphics::Picture name{control::alloc(store_name_bytes)};
+    const graphics::Picture name{runtime::alloc(store_name_bytes)};
     // Safe form: a missing or foreign "dealer.pic" leaves the name out; the panel stays.
     if (read_store_name(name.addr)) {
         reveal_prepare(name);
@@ -36,10 +36,10 @@ void show_store_name() {
 }  // namespace
 
 bool read_store_name(uint16_t block) {
-    const int handle = control::open_file("dealer.pic", false);
+    const int handle = runtime::open_file("dealer.pic", false);
     if (handle < 0) return false;
-    platform::dos_read(handle, control::bytes_at(block, store_name_bytes));
-    control::close_file(handle);
+    platform::dos_read(handle, runtime::bytes_at(block, store_name_bytes));
+    runtime::close_file(handle);
     // The header is used as the picture's own: only the record of the name's
     // rectangle is trusted, so no reveal reads or writes beyond the block.
     const graphics::Picture name{block};
@@ -63,7 +63,7 @@ void scene_bpic() {
         graphics::draw_picture(moving);
         graphics::move_to(316, 0);
         graphics::draw_picture(edge);
-        control::release(moving.addr);
+        runtime::release(moving.addr);
         step_wait();
     }
     release(edge);

@@ -2,9 +2,9 @@
 // while the box glides away and two pictures glide in; six pictures close it.
 #include <array>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "piclib/piclib.h"
+#include "runtime/heap.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/transitions.h"
@@ -49,7 +49,7 @@ void scroll_in_with_doll(graphics::Picture picture, uint16_t row, bool carry_sur
         graphics::draw_picture(moving);
         graphics::move_to(316, row);
         graphics::draw_picture(strip);
-        control::release(moving.addr);
+        runtime::release(moving.addr);
         if (carry_sur0a) {
             show(sur0a, follower_x, 142);
             follower_x = static_cast<uint16_t>(follower_x - 4);
@@ -59,7 +59,7 @@ void scroll_in_with_doll(graphics::Picture picture, uint16_t row, bool carry_sur
         step_wait();
         ++doll_step;
     }
-    control::release(strip.addr);
+    runtime::release(strip.addr);
 }
 
 void scene_dollpic() {
@@ -93,7 +93,7 @@ void scene_dollpic() {
         graphics::draw_picture(moving);
         doll_at(140);
         step_wait();
-        control::release(moving.addr);
+        runtime::release(moving.addr);
         ++doll_step;
     }
 
@@ -111,7 +111,7 @@ void scene_dollpic() {
         graphics::move_to(static_cast<uint16_t>(x - 4), 142);
         graphics::draw_picture(moving);
         doll_at(144);
-        control::release(moving.addr);
+        runtime::release(moving.addr);
         step_wait();
         ++doll_step;
     }

@@ -1,12 +1,12 @@
 // The path animation scene: frames in place, along the path of "xccc.dat"
 // and "yccc.dat", and out to the right, under falling dots; then the screen
 // dissolves and "chap0" scrolls in for the next pass.
-#include "control/heap.h"
-#include "control/runtime.h"
 #include "graphics/modes.h"
 #include "graphics/pixels.h"
 #include "piclib/piclib.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 #include "scenes/random.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
@@ -26,18 +26,18 @@ void plot_dot(int i, uint16_t y) {
 
 // A zeroed block with the first bytes of the file; missing bytes stay 0.
 uint16_t read_path(const char* file_name) {
-    const int handle = control::open_file(file_name, false);
-    const uint16_t block = control::alloc(path_file_bytes);
+    const int handle = runtime::open_file(file_name, false);
+    const uint16_t block = runtime::alloc(path_file_bytes);
     // Safe form: a path file that cannot be opened is not read; its entries stay 0.
     if (handle >= 0) {
-        platform::dos_read(handle, control::bytes_at(block, path_file_bytes));
-        control::close_file(handle);
+        platform::dos_read(handle, runtime::bytes_at(block, path_file_bytes));
+        runtime::close_file(handle);
     }
     return block;
 }
 
 uint16_t path_entry(uint16_t path, uint16_t n) {
-    return control::word_at(static_cast<uint16_t>(path + 2 * n));
+    return runtime::word_at(static_cast<uint16_t>(path + 2 * n));
 }
 
 // Frame n at (x, y), and the dots fall one line over it.
@@ -98,8 +98,8 @@ void scene_skpic() {
         wait(8000, 1000);
     }
     frame_number = 241;
-    control::release(path_x);
-    control::release(path_y);
+    runtime::release(path_x);
+    runtime::release(path_y);
     path_x = path_y = 0;
 
     piclib::plopen("chappic");

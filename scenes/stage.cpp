@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "control/heap.h"
 #include "music/delay.h"
 #include "piclib/piclib.h"
+#include "runtime/heap.h"
 #include "scenes/transitions.h"
 
 namespace scenes {
@@ -79,7 +79,7 @@ void pause(uint16_t fast_periods, uint16_t slow_periods) {
 }
 
 void release(graphics::Picture picture) {
-    control::release(picture.addr);
+    runtime::release(picture.addr);
     tell({.kind = StageStep::Kind::release, .picture = picture.addr});
 }
 

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
 #include "scenes/random.h"
 
 namespace scenes {
 
-using control::data_area;
 using graphics::Picture;
+using runtime::data_area;
 
 void deal_dissolve_phases(uint16_t phase_of, uint16_t cells, uint16_t phases) {
     uint16_t phase = 0;
@@ -32,7 +32,7 @@ void deal_dissolve_phases(uint16_t phase_of, uint16_t cells, uint16_t phases) {
 void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
     const uint16_t cols = static_cast<uint16_t>(static_cast<uint16_t>(width + 3) / 4);
     const uint16_t cells = static_cast<uint16_t>(cols * height);
-    const uint16_t phase_of = control::alloc(cells);  // one byte per cell: its phase
+    const uint16_t phase_of = runtime::alloc(cells);  // one byte per cell: its phase
     const Picture cell = graphics::new_picture(graphics::gs.draw_colour, 4, 1);
     deal_dissolve_phases(phase_of, cells, phases);
 
@@ -58,8 +58,8 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
         }
         if (scanned != 0) platform::spend(platform::Work::scan_step, scanned);
     }
-    control::release(cell.addr);
-    control::release(phase_of);
+    runtime::release(cell.addr);
+    runtime::release(phase_of);
 }
 
 uint16_t scroll_columns(Picture picture) {
@@ -70,10 +70,10 @@ uint16_t scroll_columns(Picture picture) {
 Picture make_scroll_strip(Picture picture) {
     const uint16_t height = picture.height();
     const uint16_t size = static_cast<uint16_t>(height + graphics::picture_header_bytes);
-    const Picture strip{control::alloc(size)};
-    control::set_word_at(strip.addr, size);
-    control::set_word_at(static_cast<uint16_t>(strip.addr + 2), 4);
-    control::set_word_at(static_cast<uint16_t>(strip.addr + 4), height);
+    const Picture strip{runtime::alloc(size)};
+    runtime::set_word_at(strip.addr, size);
+    runtime::set_word_at(static_cast<uint16_t>(strip.addr + 2), 4);
+    runtime::set_word_at(static_cast<uint16_t>(strip.addr + 4), height);
     data_area[static_cast<uint16_t>(strip.addr + 10)] = picture.bits_per_pixel();
     return strip;
 }
@@ -103,24 +103,24 @@ void scroll_in(Picture picture, uint16_t row) {
         graphics::draw_picture(screen);
         graphics::move_to(316, row);
         graphics::draw_picture(strip);
-        control::release(screen.addr);
+        runtime::release(screen.addr);
     }
-    control::release(strip.addr);
+    runtime::release(strip.addr);
 }
 
 namespace {
 
 uint16_t order_entry(uint16_t index) {
-    return control::word_at(static_cast<uint16_t>(reveal_order + 2 * index));
+    return runtime::word_at(static_cast<uint16_t>(reveal_order + 2 * index));
 }
 
 void set_order_entry(uint16_t index, uint16_t value) {
-    control::set_word_at(static_cast<uint16_t>(reveal_order + 2 * index), value);
+    runtime::set_word_at(static_cast<uint16_t>(reveal_order + 2 * index), value);
 }
 
 // The data bytes a picture's block holds after its header.
 uint32_t data_room(Picture picture) {
-    const uint32_t capacity = control::block_capacity(picture.addr);
+    const uint32_t capacity = runtime::block_capacity(picture.addr);
     return capacity > graphics::picture_header_bytes ? capacity - graphics::picture_header_bytes
                                                      : 0;
 }
@@ -134,7 +134,7 @@ void reveal_prepare(Picture picture) {
     // (2 x count would wrap to a small block); it is asked for as what it is,
     // too big for the heap, and ends the program with "ALLOC".
     const uint16_t order_bytes = count > 0x7FFF ? 0xFFFF : static_cast<uint16_t>(2 * count);
-    reveal_order = control::alloc(order_bytes);
+    reveal_order = runtime::alloc(order_bytes);
     for (uint16_t i = 0; i < count; ++i) set_order_entry(i, i);
     // Safe form: with fewer than two data bytes there is no pair of different
     // entries to swap (the redraw would never end), so the order stays as made.
@@ -183,12 +183,12 @@ uint16_t reveal_run(Picture picture, uint16_t steps) {
     };
     for (uint16_t d = 0; d < draws; ++d) reveal_bytes();
     while (index < count) reveal_bytes();
-    control::release(canvas.addr);
+    runtime::release(canvas.addr);
     return made;
 }
 
 void reveal_release() {
-    if (reveal_order != 0) control::release(reveal_order);
+    if (reveal_order != 0) runtime::release(reveal_order);
     reveal_order = 0;
 }
 

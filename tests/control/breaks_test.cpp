@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "control/control_fixture.h"
-#include "control/runtime.h"
-#include "control/startup.h"
 #include "music/delay.h"
 #include "music/sequencer.h"
+#include "runtime/runtime.h"
+#include "runtime/startup.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -22,7 +22,7 @@ TEST(CtrlBreak, WithMusicOnTheHandlerRestoresEverythingInOrderAndExitsWithZero) 
     control::install_break_handler();
     music::music_install();
     music::music_start();
-    const int library = control::open_file("lib.pl", true);
+    const int library = runtime::open_file("lib.pl", true);
     ASSERT_GE(library, 5);
     machine.machine().idle(pc::master_ticks(1.0));  // the melody plays for a second
     machine.ports().clear();
@@ -32,7 +32,7 @@ TEST(CtrlBreak, WithMusicOnTheHandlerRestoresEverythingInOrderAndExitsWithZero) 
     EXPECT_EQ(platform::dos_get_vector(0x23), system_break);
     EXPECT_EQ(platform::dos_get_vector(0x1C), system_tick);
     EXPECT_EQ(music::ms.playing, 0);
-    EXPECT_EQ(control::open_file_count(), 0) << "the library file is closed";
+    EXPECT_EQ(runtime::open_file_count(), 0) << "the library file is closed";
 
     // The speaker goes off before the timer is put back to its standard rate.
     const auto& ports = machine.ports();

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "control/heap.h"
 #include "data/art/art.h"
 #include "data/default_data.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "piclib/piclib.h"
+#include "runtime/heap.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "support/test_machine.h"

@@ -19,14 +19,13 @@
 #include <span>
 #include <vector>
 
-#include "control/heap.h"
-#include "control/runtime.h"
-#include "control/startup.h"
 #include "fuzz_support.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "piclib/picture_file.h"
 #include "platform/pc/machine.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 #include "scenes/bpic.h"
 #include "scenes/stage.h"
 #include "scenes/transitions.h"
@@ -96,20 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The board scene's way: a block of the record's size, the header trusted only when it
         // is the saved record's.
         graphics::gs.draw_colour = 3;
-        const graphics::Picture name{control::alloc(scenes::store_name_bytes)};
+        const graphics::Picture name{runtime::alloc(scenes::store_name_bytes)};
         const bool shown = scenes::read_store_name(name.addr);
         if (shown != is_store_name(file)) finding("the name's record was misjudged");
         if (shown) {
             scenes::reveal_prepare(name);
             scenes::reveal_at(name, 140, 80, 200);
         }
-        control::release(name.addr);
+        runtime::release(name.addr);
         scenes::reveal_release();
 
         // The picture file's own reader: whatever it takes, it keeps to its block.
         const graphics::Picture picture = piclib::read_picture_file("dealer.pic");
         if (picture.addr != 0) {
-            if (picture.size() > control::block_capacity(picture.addr))
+            if (picture.size() > runtime::block_capacity(picture.addr))
                 finding("the picture file's record is larger than its block");
             graphics::move_to(140, 80);
             graphics::draw_picture(picture);
@@ -117,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             graphics::draw_picture(picture);
             graphics::move_to(2, 2);
             graphics::draw_picture_pixels(picture);
-            control::release(picture.addr);
+            runtime::release(picture.addr);
         }
     } catch (const platform::ProgramExit& exit) {
         // Only a picture too big for the heap may end the program: "ALLOC".
@@ -127,6 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (static_data(free_list_head) != before) finding("the static data changed");
     if (fuzz_support::blocks_in_use() != 0) finding("a block was not given back");
-    if (control::open_file_count() != 0) finding("a file was left open");
+    if (runtime::open_file_count() != 0) finding("a file was left open");
     return 0;
 }

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "control/heap.h"
-#include "control/runtime.h"
+#include "control/program_state.h"
 #include "platform/pc/machine.h"
+#include "runtime/heap.h"
 
 namespace fuzz_support {
 
@@ -64,9 +64,9 @@ class QuietMachine {
 // Blocks in use, walked from the heap's base to its break.
 inline int blocks_in_use() {
     int count = 0;
-    for (uint32_t block = control::heap_base; block + 4 <= control::heap.heap_break;) {
-        const uint16_t link = control::word_at(uint16_t(block));
-        const uint16_t size = control::word_at(uint16_t(block + 2));
+    for (uint32_t block = runtime::heap_base; block + 4 <= runtime::heap.heap_break;) {
+        const uint16_t link = runtime::word_at(uint16_t(block));
+        const uint16_t size = runtime::word_at(uint16_t(block + 2));
         if (link == block) ++count;
         block += 4u + size;
     }
@@ -75,13 +75,13 @@ inline int blocks_in_use() {
 
 // The static data below the heap, without the parts a run may rightly change.
 enum Changing : unsigned { nothing = 0, free_list_head = 1, directory_area = 2 };
-using StaticData = std::array<uint8_t, control::heap_base>;
+using StaticData = std::array<uint8_t, runtime::heap_base>;
 inline StaticData static_data(unsigned changing) {
     StaticData copy;
-    std::memcpy(copy.data(), control::data_area.data(), copy.size());
-    if (changing & free_list_head) std::memset(copy.data() + control::free_list_head, 0, 4);
+    std::memcpy(copy.data(), runtime::data_area.data(), copy.size());
+    if (changing & free_list_head) std::memset(copy.data() + runtime::free_list_head, 0, 4);
     if (changing & directory_area)
-        std::memset(copy.data() + control::directory_area, 0, control::directory_area_bytes);
+        std::memset(copy.data() + runtime::directory_area, 0, runtime::directory_area_bytes);
     return copy;
 }
 

@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "control/heap.h"
-#include "control/runtime.h"
-#include "control/startup.h"
 #include "formats/libfile.h"
 #include "fuzz_support.h"
 #include "graphics/modes.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 #include "scenes/scenes.h"
 
 namespace fmt = formats;
@@ -106,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (static_data(free_list_head | directory_area) != before) finding("the static data changed");
     if (fuzz_support::blocks_in_use() != 0) finding("a block was not given back");
     if (scenes::path_x != 0 || scenes::path_y != 0) finding("the path blocks were kept");
-    if (control::open_file_count() != 1 || piclib::library.handle < 0)
+    if (runtime::open_file_count() != 1 || piclib::library.handle < 0)
         finding("other files than the library are open");
     return 0;
 }

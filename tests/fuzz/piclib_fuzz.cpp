@@ -11,12 +11,13 @@
 #include <set>
 #include <string>
 
-#include "control/heap.h"
-#include "control/runtime.h"
+#include "control/program_state.h"
 #include "formats/libfile.h"
 #include "fuzz_support.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 
 namespace fmt = formats;
 
@@ -27,12 +28,12 @@ namespace {
 }
 
 // The static data but the directory area: nothing a load may write.
-bool static_data_equal(const std::array<uint8_t, control::data_area_bytes>& before) {
+bool static_data_equal(const std::array<uint8_t, runtime::data_area_bytes>& before) {
     const auto* a = before.data();
-    const auto* b = control::data_area.data();
-    const size_t dir_end = control::directory_area + control::directory_area_bytes;
-    return std::memcmp(a, b, control::directory_area) == 0 &&
-           std::memcmp(a + dir_end, b + dir_end, control::heap_base - dir_end) == 0;
+    const auto* b = runtime::data_area.data();
+    const size_t dir_end = runtime::directory_area + runtime::directory_area_bytes;
+    return std::memcmp(a, b, runtime::directory_area) == 0 &&
+           std::memcmp(a + dir_end, b + dir_end, runtime::heap_base - dir_end) == 0;
 }
 
 // The block a load of the record at offset asks alloc for (0: none).
@@ -63,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const auto& [name, entry] : names) {
         // The run-time forgets its files at a reset; the machine must not keep them.
-        if (piclib::library.handle >= 0) control::close_file(piclib::library.handle);
+        if (piclib::library.handle >= 0) runtime::close_file(piclib::library.handle);
         control::reset_program_state();
         piclib::plopen("fuzz");
-        const auto before = control::data_area;
+        const auto before = runtime::data_area;
         fmt::Record expected;
         uint32_t request = 0;
         if (entry) {
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // What the heap can give at most: a bigger block ends the load with "ALLOC".
         const uint32_t room =
-            control::heap.stack_position - control::heap.heap_break - control::stack_margin - 4;
+            runtime::heap.stack_position - runtime::heap.heap_break - runtime::stack_margin - 4;
         try {
             const graphics::Picture picture = piclib::pload(name);
             if (!expected.loads) finding("loaded a picture the reader refuses", name);
@@ -85,13 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 picture.bits_per_pixel() != want.bits_per_pixel)
                 finding("header differs from the reader's", name);
             if (picture.size() < graphics::picture_header_bytes + want.data.size() ||
-                picture.size() > control::block_capacity(picture.addr))
+                picture.size() > runtime::block_capacity(picture.addr))
                 finding("picture does not fit its block", name);
             if (!std::equal(want.data.begin(), want.data.end(),
-                            control::data_area.begin() + picture.data()))
+                            runtime::data_area.begin() + picture.data()))
                 finding("pixels differ from the reader's", name);
             if (!static_data_equal(before)) finding("static data changed", name);
-            control::release(picture.addr);
+            runtime::release(picture.addr);
         } catch (const platform::ProgramExit& exit) {
             const bool too_big_for_heap = exit.code == 7 && request > room;
             if (expected.loads && !too_big_for_heap)

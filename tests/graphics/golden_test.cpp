@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <string>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "graphics/pixels.h"
 #include "graphics/text.h"
 #include "platform/pc/display.h"
+#include "runtime/heap.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {
@@ -151,7 +151,7 @@ TEST(Golden, FourColourMode) {
         const graphics::Picture p = graphics::new_picture(colour, 40, 30);
         graphics::move_to(uint16_t(200 + 36 * (colour - 1)), uint16_t(120 + 10 * colour));
         graphics::draw_picture(p);
-        control::release(p.addr);
+        runtime::release(p.addr);
     }
     graphics::move_to(16, 150);
     const graphics::Picture words = graphics::capture_picture(103, 191);
@@ -191,7 +191,7 @@ TEST(Golden, SixteenColourMode) {
         const graphics::Picture p = graphics::new_picture(colour, 20, 80);
         graphics::move_to(uint16_t(colour * 20), 20);
         graphics::draw_picture(p);
-        control::release(p.addr);
+        runtime::release(p.addr);
     }
     for (uint8_t colour = 1; colour < 16; ++colour) {
         text_at(uint16_t(colour - 1), uint16_t(2 + colour), colour, 0, "sixteen");

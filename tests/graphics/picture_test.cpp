@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "control/heap.h"
 #include "graphics/pixels.h"
+#include "runtime/heap.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {
 
-using control::data_area;
 using graphics::gs;
 using graphics::Picture;
+using runtime::data_area;
 using namespace graphics_test;
 using tinsel_test::TestMachine;
 
@@ -60,7 +60,7 @@ TEST(NewPicture, SizesAndFill) {
         EXPECT_EQ(p.y_offset(), 0);
         EXPECT_EQ(p.bits_per_pixel(), gs.bits_per_pixel);
         EXPECT_EQ(graphics::picture_data_size(c.width, c.height, gs.bits_per_pixel), c.size - 11);
-        EXPECT_GE(control::block_capacity(p.addr), c.size);
+        EXPECT_GE(runtime::block_capacity(p.addr), c.size);
         for (uint8_t byte : pixels_of(p, c.size - 11u)) EXPECT_EQ(byte, c.byte);
     }
 }
@@ -82,8 +82,8 @@ TEST(DrawPicture, RowsGoUpFromThePositionAtItsByteColumn) {
     EXPECT_EQ(gs.position_y, 10);
 
     // The offsets of the record move it; the position stays.
-    control::set_word_at(uint16_t(p.addr + 6), 8);
-    control::set_word_at(uint16_t(p.addr + 8), 0xFFFF);  // one row lower
+    runtime::set_word_at(uint16_t(p.addr + 6), 8);
+    runtime::set_word_at(uint16_t(p.addr + 8), 0xFFFF);  // one row lower
     graphics::move_to(6, 100);
     graphics::draw_picture(p);
     for (unsigned r = 0; r < 3; ++r) {
@@ -208,7 +208,7 @@ TEST(DrawPicture, RandomPlacementsFollowTheRule) {
             const unsigned row_bytes = uint16_t(width + gs.pixels_per_byte - 1) >> gs.pixel_shift;
             ASSERT_EQ(screen_copy(), expected_draw(before, mode, x, y, row_bytes, height, data))
                 << "mode " << mode << " at " << x << "," << y << " " << width << "x" << height;
-            control::release(p.addr);
+            runtime::release(p.addr);
         }
     }
 }
@@ -219,7 +219,7 @@ TEST(DrawPicture, ReadsNothingPastThePicturesBlock) {
     const Picture small = graphics::new_picture(1, 4, 2);     // 2 data bytes, 0x55
     const Picture next = graphics::new_picture(3, 320, 100);  // 0xFF right behind it
     ASSERT_GT(next.addr, small.addr);
-    control::set_word_at(uint16_t(small.addr + 4), 150);  // a height the block does not hold
+    runtime::set_word_at(uint16_t(small.addr + 4), 150);  // a height the block does not hold
     graphics::move_to(0, 0);
     graphics::draw_picture(small);
     graphics::draw_picture_pixels(small);
@@ -259,7 +259,7 @@ TEST(DrawPicturePixels, MasksValuesOfAnotherPacking) {
     graphics::set_mode(4);
     graphics::clear_screen(0);
     const Picture p = picture_of(8, {{0x7E, 0x9B}});  // as 4-bit values: 7 14 9 11
-    control::set_word_at(uint16_t(p.addr + 2), 4);
+    runtime::set_word_at(uint16_t(p.addr + 2), 4);
     data_area[uint16_t(p.addr + 10)] = 4;
     graphics::move_to(10, 10);
     graphics::draw_picture_pixels(p);
@@ -393,16 +393,16 @@ TEST(PictureBlocks, WritesStayInsideTheNewBlock) {
     TestMachine machine;
     graphics::set_mode(4);
     // A hole of 76 bytes at the bottom of the heap and a guard block above it.
-    const uint16_t hole = control::alloc(76);
-    const uint16_t guard = control::alloc(64);
+    const uint16_t hole = runtime::alloc(76);
+    const uint16_t guard = runtime::alloc(64);
     graphics::fill_bytes(guard, 64, 0xA5);
-    control::release(hole);
+    runtime::release(hole);
     // 820 rows of 80 bytes and the header wrap to 75 bytes in 16 bits.
     graphics::move_to(0, 0);
     const Picture capture = graphics::capture_picture(319, 819);
     EXPECT_EQ(capture.addr, hole);
     EXPECT_EQ(capture.size(), 75);
-    control::release(capture.addr);
+    runtime::release(capture.addr);
     // 65,530 one-byte rows and the header wrap to 5.
     const Picture made = graphics::new_picture(3, 4, 65530);
     EXPECT_EQ(made.addr, hole);

@@ -75,7 +75,7 @@ TEST(HostileLibraries, EveryNameLoadsSafelyOrEndsWithCantPload) {
         tinsel_test::TestMachine m;
         std::filesystem::copy_file(corpus / c.file, m.dir() / "hostile.pl");
         piclib::plopen("hostile");
-        const auto before = control::data_area;
+        const auto before = runtime::data_area;
         graphics::Picture picture;
         const int code = exit_code_of([&] { picture = piclib::pload(c.name); });
         if (!c.loads) {
@@ -85,7 +85,7 @@ TEST(HostileLibraries, EveryNameLoadsSafelyOrEndsWithCantPload) {
         }
         ASSERT_EQ(code, -1);
         EXPECT_TRUE(only_block_changed(before, picture));
-        EXPECT_LE(picture.size(), control::block_capacity(picture.addr));
+        EXPECT_LE(picture.size(), runtime::block_capacity(picture.addr));
         EXPECT_EQ(pixel_data(picture), c.data);
     }
 }

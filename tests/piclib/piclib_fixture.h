@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "control/heap.h"
 #include "graphics/picture.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
 
 namespace piclib_test {
 
@@ -47,22 +47,22 @@ inline std::string text_row(int row) {
 }
 
 inline Bytes block_bytes(graphics::Picture picture, size_t count) {
-    const auto bytes = control::bytes_at(picture.addr, uint32_t(count));
+    const auto bytes = runtime::bytes_at(picture.addr, uint32_t(count));
     return Bytes(bytes.begin(), bytes.end());
 }
 
 inline Bytes pixel_data(graphics::Picture picture) {
-    return Bytes(control::data_area.begin() + picture.data(),
-                 control::data_area.begin() + picture.addr + picture.size());
+    return Bytes(runtime::data_area.begin() + picture.data(),
+                 runtime::data_area.begin() + picture.addr + picture.size());
 }
 
 // The data area outside the block of picture (its header included) is as in before.
-inline bool only_block_changed(const std::array<uint8_t, control::data_area_bytes>& before,
+inline bool only_block_changed(const std::array<uint8_t, runtime::data_area_bytes>& before,
                                graphics::Picture picture) {
     const uint32_t first = picture.addr - 4u;
-    const uint32_t end = picture.addr + uint32_t(control::block_capacity(picture.addr));
-    for (uint32_t i = 0; i < control::data_area_bytes; ++i) {
-        if ((i < first || i >= end) && before[i] != control::data_area[i]) return false;
+    const uint32_t end = picture.addr + uint32_t(runtime::block_capacity(picture.addr));
+    for (uint32_t i = 0; i < runtime::data_area_bytes; ++i) {
+        if ((i < first || i >= end) && before[i] != runtime::data_area[i]) return false;
     }
     return true;
 }

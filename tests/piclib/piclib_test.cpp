@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "control/startup.h"
 #include "formats/libfile.h"
+#include "runtime/runtime.h"
 #include "tests/piclib/piclib_fixture.h"
 #include "tests/support/test_machine.h"
 
@@ -61,7 +61,7 @@ TEST(Loading, StoredAndPackedRecordsGiveTheSameBlock) {
             m, "forms",
             {{"stored", picture, fmt::Form::stored}, {"packed", picture, fmt::Form::packed}});
         piclib::plopen("forms");
-        const auto before = control::data_area;
+        const auto before = runtime::data_area;
         const graphics::Picture packed = piclib::pload("packed");
         EXPECT_TRUE(only_block_changed(before, packed));
         const graphics::Picture stored = piclib::pload("stored");
@@ -70,7 +70,7 @@ TEST(Loading, StoredAndPackedRecordsGiveTheSameBlock) {
         EXPECT_EQ(packed.size(), size);
         EXPECT_EQ(block_bytes(packed, size), block_bytes(stored, size));
         EXPECT_EQ(block_bytes(stored, size), fmt::stored_record(picture));
-        EXPECT_GE(control::block_capacity(packed.addr), size + size / 128);
+        EXPECT_GE(runtime::block_capacity(packed.addr), size + size / 128);
         EXPECT_EQ(packed.x_offset(), picture.x_offset);
         EXPECT_EQ(packed.y_offset(), picture.y_offset);
     }
@@ -124,7 +124,7 @@ TEST(Loading, AnotherLibraryHidesTheNamesOfTheOneBefore) {
     piclib::plopen("first");
     EXPECT_EQ(piclib::pload("alpha").width(), 8);
     piclib::plopen("second");
-    EXPECT_EQ(control::open_file_count(), 1);  // the first library was closed
+    EXPECT_EQ(runtime::open_file_count(), 1);  // the first library was closed
     EXPECT_EQ(piclib::pload("shared").width(), 12);
     EXPECT_EQ(exit_code_of([] { piclib::pload("alpha"); }), 0);
     EXPECT_EQ(text_row(0), "Can't PLOAD alpha");
@@ -166,10 +166,10 @@ TEST(Opening, TheDirectoryGoesToTheDirectoryArea) {
     const int handle = piclib::plopen("dir");
     EXPECT_EQ(handle, piclib::library.handle);
     EXPECT_GE(handle, 5);
-    const auto area = control::bytes_at(control::directory_area, 32);
+    const auto area = runtime::bytes_at(runtime::directory_area, 32);
     EXPECT_TRUE(std::equal(area.begin(), area.end(), file.begin() + 2));
     piclib::pload("pic");
-    EXPECT_EQ(piclib::library.found_entry, control::directory_area);
+    EXPECT_EQ(piclib::library.found_entry, runtime::directory_area);
 }
 
 TEST(Unpacking, TheStreamExamplesLoadAsCoded) {
@@ -217,12 +217,12 @@ TEST(Unpacking, PunpackWritesForwardOverItsOwnStream) {
         // Laid out as the loader does: the stream ends where the data ends.
         const uint16_t data = 0x4000, end = uint16_t(data + c.data.size());
         const uint16_t stream = uint16_t(end - c.stream.size());
-        std::copy(c.stream.begin(), c.stream.end(), control::data_area.begin() + stream);
+        std::copy(c.stream.begin(), c.stream.end(), runtime::data_area.begin() + stream);
         const uint64_t start = m.machine().now();
         EXPECT_EQ(piclib::punpack(stream, end, data, end), c.data.size());
         EXPECT_GT(m.machine().now(), start);  // unpacking takes the machine's time
-        EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), control::data_area.begin() + data));
-        EXPECT_EQ(control::data_area[end], 0);
+        EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), runtime::data_area.begin() + data));
+        EXPECT_EQ(runtime::data_area[end], 0);
     }
 }
 

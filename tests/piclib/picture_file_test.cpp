@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/heap.h"
-#include "control/startup.h"
 #include "formats/libfile.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 #include "tests/piclib/piclib_fixture.h"
 #include "tests/support/test_machine.h"
 
@@ -20,8 +20,8 @@ graphics::Picture store_name_picture() {
     fmt::Image image{144, 84, {}};
     for (uint32_t i = 0; i < 144 * 84; ++i) image.values.push_back(static_cast<uint8_t>(i % 3));
     const Bytes record = fmt::stored_record(fmt::picture_from_image(image, 2));
-    const uint16_t block = control::alloc(static_cast<uint16_t>(record.size()));
-    std::copy(record.begin(), record.end(), control::data_area.begin() + block);
+    const uint16_t block = runtime::alloc(static_cast<uint16_t>(record.size()));
+    std::copy(record.begin(), record.end(), runtime::data_area.begin() + block);
     return graphics::Picture{block};
 }
 
@@ -35,7 +35,7 @@ TEST(SavePicture, WritesTheWholeRecordAndNothingElse) {
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 11),
               (Bytes{0xDB, 0x0B, 0x90, 0x00, 0x54, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}));
     EXPECT_EQ(file, block_bytes(picture, 3035));
-    EXPECT_EQ(control::open_file_count(), 0);
+    EXPECT_EQ(runtime::open_file_count(), 0);
 }
 
 TEST(SavePicture, AFileThatCannotBeMadeIsLeftOutSilently) {
@@ -54,7 +54,7 @@ TEST(ReadPictureFile, ReadsBackWhatWasSaved) {
     ASSERT_TRUE(read);
     EXPECT_NE(read.addr, saved.addr);
     EXPECT_EQ(block_bytes(read, 3035), block_bytes(saved, 3035));
-    EXPECT_EQ(control::open_file_count(), 0);
+    EXPECT_EQ(runtime::open_file_count(), 0);
 }
 
 TEST(ReadPictureFile, MissingForeignAndShortFiles) {
@@ -83,7 +83,7 @@ TEST(ReadPictureFile, MissingForeignAndShortFiles) {
         if (picture) {
             EXPECT_EQ(pixel_data(picture), c.data);
         }
-        EXPECT_EQ(control::open_file_count(), 0);
+        EXPECT_EQ(runtime::open_file_count(), 0);
     }
 }
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "control/heap.h"
-#include "control/runtime.h"
+#include "control/demo.h"
+#include "control/program_state.h"
 #include "data/default_data.h"
 #include "formats/libfile.h"
 #include "platform/headless/frontend.h"
@@ -32,6 +32,8 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/machine_impl.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
+#include "runtime/startup.h"
 #include "scenes/stage.h"
 
 namespace reliability {
@@ -103,10 +105,10 @@ struct RunResult {
 // The static part of the data area that nothing but the heap and the
 // library loader writes: compared before and after a run.
 inline std::vector<uint8_t> static_data() {
-    std::vector<uint8_t> copy(control::data_area.begin(),
-                              control::data_area.begin() + control::heap_base);
-    std::fill_n(copy.begin() + control::free_list_head, 4, 0);
-    std::fill_n(copy.begin() + control::directory_area, control::directory_area_bytes, 0);
+    std::vector<uint8_t> copy(runtime::data_area.begin(),
+                              runtime::data_area.begin() + runtime::heap_base);
+    std::fill_n(copy.begin() + runtime::free_list_head, 4, 0);
+    std::fill_n(copy.begin() + runtime::directory_area, runtime::directory_area_bytes, 0);
     return copy;
 }
 
@@ -190,7 +192,7 @@ class DemoRun {
         if (before_start) before_start(machine);
         const std::vector<uint8_t> static_before = static_data();
         try {
-            control::start();
+            runtime::start(control::demo_main);
         } catch (const platform::ProgramExit& exit) {
             result.status = exit.code;
         }

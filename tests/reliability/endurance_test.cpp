@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "control/heap.h"
-#include "control/startup.h"
 #include "piclib/piclib.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
 #include "tests/reliability/demo_run.h"
 
 namespace {
@@ -74,13 +74,13 @@ TEST(Endurance, PassAfterPassNothingIsLeftBehind) {
         last_memory = memory;
         // One message per kind of fault is enough; the pass tells when it began.
         if (failures > 5) return;
-        if (control::heap.heap_break != control::heap_base) {
+        if (runtime::heap.heap_break != runtime::heap_base) {
             ADD_FAILURE() << "pass " << end.pass << " ends with the break at "
-                          << control::heap.heap_break;
+                          << runtime::heap.heap_break;
             ++failures;
         }
-        if (control::open_file_count() != 1 || piclib::library.handle < 0) {
-            ADD_FAILURE() << "pass " << end.pass << " ends with " << control::open_file_count()
+        if (runtime::open_file_count() != 1 || piclib::library.handle < 0) {
+            ADD_FAILURE() << "pass " << end.pass << " ends with " << runtime::open_file_count()
                           << " files open";
             ++failures;
         }

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
+#include "runtime/heap.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -40,12 +40,12 @@ TEST(PixelDepths, EveryDepthDrawsItsOwnBitsMasked) {
         for (unsigned j = 0; j < 16; ++j) values.push_back(uint8_t((j * 5 + 3) % (1u << bits)));
         const std::vector<uint8_t> row = pack_row(values, bits);
         const uint16_t size = uint16_t(11 + row.size());
-        const graphics::Picture picture{control::alloc(size)};
-        control::set_word_at(picture.addr, size);
-        control::set_word_at(uint16_t(picture.addr + 2), uint16_t(values.size()));
-        control::set_word_at(uint16_t(picture.addr + 4), 1);
-        control::data_area[picture.addr + 10] = uint8_t(bits);
-        std::copy(row.begin(), row.end(), control::data_area.begin() + picture.addr + 11);
+        const graphics::Picture picture{runtime::alloc(size)};
+        runtime::set_word_at(picture.addr, size);
+        runtime::set_word_at(uint16_t(picture.addr + 2), uint16_t(values.size()));
+        runtime::set_word_at(uint16_t(picture.addr + 4), 1);
+        runtime::data_area[picture.addr + 10] = uint8_t(bits);
+        std::copy(row.begin(), row.end(), runtime::data_area.begin() + picture.addr + 11);
 
         graphics::move_to(1, 199);
         graphics::draw_picture_pixels(picture);

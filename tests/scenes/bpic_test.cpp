@@ -126,7 +126,7 @@ TEST_P(BpicTest, TheFigureIsPlottedAndTheNameEmergesOnThePanel) {
 TEST_P(BpicTest, ReplacesTheOrderTheBoxSceneLeft) {
     const graphics::Picture box = heap_picture(patterned("box", 16, 8, 1));
     scenes::reveal_prepare(box);
-    control::release(box.addr);
+    runtime::release(box.addr);
     scenes::scene_bpic();
     EXPECT_EQ(scenes::reveal_order, 0);
     EXPECT_TRUE(heap_empty());

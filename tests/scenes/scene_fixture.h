@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "music/delay.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "support/test_machine.h"
@@ -103,8 +103,8 @@ inline void write_file(const std::filesystem::path& path, const std::vector<uint
 // A picture placed in the heap, as a loader would leave it.
 inline graphics::Picture heap_picture(const Pic& pic) {
     const std::vector<uint8_t> record = stored_record(pic);
-    const uint16_t addr = control::alloc(static_cast<uint16_t>(record.size()));
-    for (size_t i = 0; i < record.size(); ++i) control::data_area[uint16_t(addr + i)] = record[i];
+    const uint16_t addr = runtime::alloc(static_cast<uint16_t>(record.size()));
+    for (size_t i = 0; i < record.size(); ++i) runtime::data_area[uint16_t(addr + i)] = record[i];
     return graphics::Picture{addr};
 }
 
@@ -164,8 +164,8 @@ inline ::testing::AssertionResult filled(uint16_t first_column, uint16_t last_co
 // ---- The heap ----
 
 inline bool heap_empty() {
-    return control::heap.heap_break == control::heap_base &&
-           control::word_at(control::free_list_head) == 0;
+    return runtime::heap.heap_break == runtime::heap_base &&
+           runtime::word_at(runtime::free_list_head) == 0;
 }
 
 // ---- The scenes' steps, as text: "load chap1", "show chap1 80 32",

@@ -7,9 +7,9 @@
 #include <numeric>
 #include <optional>
 
-#include "control/heap.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
+#include "runtime/heap.h"
 #include "scene_fixture.h"
 #include "scenes/random.h"
 #include "support/test_machine.h"
@@ -80,24 +80,24 @@ TEST_F(TransitionTest, DissolvePaintsEveryCellOfTheRectangleOnce) {
 }
 
 TEST_F(TransitionTest, DissolvePhasesAreDealtInTurnThenShuffled) {
-    const uint16_t buffer = control::alloc(10500);
+    const uint16_t buffer = runtime::alloc(10500);
     scenes::deal_dissolve_phases(buffer, 10500, 8);
     std::array<int, 8> per_phase{};
-    for (uint16_t i = 0; i < 10500; ++i) ++per_phase.at(control::data_area[uint16_t(buffer + i)]);
+    for (uint16_t i = 0; i < 10500; ++i) ++per_phase.at(runtime::data_area[uint16_t(buffer + i)]);
     EXPECT_EQ(per_phase, (std::array<int, 8>{1313, 1313, 1313, 1313, 1312, 1312, 1312, 1312}));
-    control::release(buffer);
+    runtime::release(buffer);
 
     // Three cells from the start state: the values 56853, 62817 and 61679
     // give the partners 0, 0 and 2. Each cell draws its partner from all
     // three, not only from itself onwards.
     scenes::rand_lo = 123;
     scenes::rand_hi = 4560;
-    const uint16_t three = control::alloc(3);
+    const uint16_t three = runtime::alloc(3);
     scenes::deal_dissolve_phases(three, 3, 3);
-    EXPECT_EQ(control::data_area[three], 1);
-    EXPECT_EQ(control::data_area[three + 1], 0);
-    EXPECT_EQ(control::data_area[three + 2], 2);
-    control::release(three);
+    EXPECT_EQ(runtime::data_area[three], 1);
+    EXPECT_EQ(runtime::data_area[three + 1], 0);
+    EXPECT_EQ(runtime::data_area[three + 2], 2);
+    runtime::release(three);
 }
 
 // With one phase every cell is painted in index order: halfway through, the
@@ -115,9 +115,9 @@ TEST_F(TransitionTest, DissolveWithOnePhasePaintsInIndexOrder) {
 
     // The shuffle comes first; halfway through the painting is after it.
     const uint64_t shuffle_start = machine_.machine().now();
-    const uint16_t buffer = control::alloc(cols * rows);
+    const uint16_t buffer = runtime::alloc(cols * rows);
     scenes::deal_dissolve_phases(buffer, cols * rows, 1);
-    control::release(buffer);
+    runtime::release(buffer);
     const uint64_t shuffle = machine_.machine().now() - shuffle_start;
     ASSERT_LT(shuffle, duration);
 
@@ -156,10 +156,10 @@ TEST_F(TransitionTest, ScrollInMovesTheScreenLeftOneByteColumnPerStep) {
     }
     Pic ribbon = patterned("ribbon", 144, 3, 0x40);
     const graphics::Picture picture = heap_picture(ribbon);
-    control::set_word_at(uint16_t(picture.addr + 2), 20);  // width
-    control::set_word_at(uint16_t(picture.addr + 6), 8);   // x offset
-    control::set_word_at(uint16_t(picture.addr + 8), 5);   // y offset
-    const uint16_t heap_break = control::heap.heap_break;
+    runtime::set_word_at(uint16_t(picture.addr + 2), 20);  // width
+    runtime::set_word_at(uint16_t(picture.addr + 6), 8);   // x offset
+    runtime::set_word_at(uint16_t(picture.addr + 8), 5);   // y offset
+    const uint16_t heap_break = runtime::heap.heap_break;
 
     const size_t mark = machine_.ports().size();
     scenes::scroll_in(picture, 10);
@@ -177,8 +177,8 @@ TEST_F(TransitionTest, ScrollInMovesTheScreenLeftOneByteColumnPerStep) {
             ASSERT_EQ(screen_byte(c, y), want) << "byte column " << c << " at y " << y;
         }
     }
-    EXPECT_EQ(control::heap.heap_break, heap_break) << "the strip or a capture stayed";
-    control::release(picture.addr);
+    EXPECT_EQ(runtime::heap.heap_break, heap_break) << "the strip or a capture stayed";
+    runtime::release(picture.addr);
 }
 
 TEST_F(TransitionTest, ScrollInOfAPictureWithoutRowsChangesNothing) {
@@ -187,7 +187,7 @@ TEST_F(TransitionTest, ScrollInOfAPictureWithoutRowsChangesNothing) {
     const Screen before = snapshot();
     scenes::scroll_in(picture, 0);
     EXPECT_EQ(snapshot(), before);
-    control::release(picture.addr);
+    runtime::release(picture.addr);
     EXPECT_TRUE(heap_empty());
 }
 
@@ -231,7 +231,7 @@ TEST_F(TransitionTest, RevealRunDrawsThePictureInItsSteps) {
         }
         EXPECT_EQ(outside, 0);
         scenes::reveal_release();
-        control::release(picture.addr);
+        runtime::release(picture.addr);
         EXPECT_TRUE(heap_empty());
     }
 }
@@ -259,7 +259,7 @@ TEST_F(TransitionTest, RevealEmergesFromABlockOfDrawColour) {
     }
     EXPECT_EQ(white, 19);
     scenes::reveal_release();
-    control::release(picture.addr);
+    runtime::release(picture.addr);
 }
 
 TEST_F(TransitionTest, RevealOrderIsAPermutationReplacedByTheNextPrepare) {
@@ -268,22 +268,22 @@ TEST_F(TransitionTest, RevealOrderIsAPermutationReplacedByTheNextPrepare) {
     const uint16_t first = scenes::reveal_order;
     ASSERT_NE(first, 0);
     std::vector<uint16_t> order;
-    for (uint16_t i = 0; i < 100; ++i) order.push_back(control::word_at(uint16_t(first + 2 * i)));
+    for (uint16_t i = 0; i < 100; ++i) order.push_back(runtime::word_at(uint16_t(first + 2 * i)));
     std::vector<uint16_t> identity(100);
     std::iota(identity.begin(), identity.end(), uint16_t{0});
     EXPECT_NE(order, identity);
     std::sort(order.begin(), order.end());
     EXPECT_EQ(order, identity);
 
-    const uint16_t heap_break = control::heap.heap_break;
+    const uint16_t heap_break = runtime::heap.heap_break;
     scenes::reveal_prepare(picture);
     EXPECT_EQ(scenes::reveal_order, first) << "the first order was not given back";
-    EXPECT_EQ(control::heap.heap_break, heap_break);
+    EXPECT_EQ(runtime::heap.heap_break, heap_break);
 
     scenes::reveal_release();
     EXPECT_EQ(scenes::reveal_order, 0);
     scenes::reveal_release();  // none left: nothing to give back
-    control::release(picture.addr);
+    runtime::release(picture.addr);
     EXPECT_TRUE(heap_empty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(TransitionTest, RevealOfPicturesWithFewerThanTwoBytes) {
     const uint16_t lo = scenes::rand_lo;
     scenes::reveal_prepare(picture);
     EXPECT_EQ(scenes::rand_lo, lo) << "no random numbers to draw";
-    EXPECT_EQ(control::word_at(scenes::reveal_order), 0);
+    EXPECT_EQ(runtime::word_at(scenes::reveal_order), 0);
     graphics::move_to(8, 8);
     EXPECT_EQ(scenes::reveal_run(picture, 200), 1);
     EXPECT_EQ(screen_byte(2, 8), 0x1B);
@@ -306,8 +306,8 @@ TEST_F(TransitionTest, RevealOfPicturesWithFewerThanTwoBytes) {
     EXPECT_EQ(scenes::reveal_run(picture, 0), 0);
     EXPECT_EQ(scenes::reveal_run(graphics::Picture{}, 200), 0);
     scenes::reveal_release();
-    control::release(empty.addr);
-    control::release(picture.addr);
+    runtime::release(empty.addr);
+    runtime::release(picture.addr);
     EXPECT_TRUE(heap_empty());
 }
 

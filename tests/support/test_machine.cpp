@@ -6,7 +6,7 @@
 #include <deque>
 #include <stdexcept>
 
-#include "control/runtime.h"
+#include "control/program_state.h"
 #include "platform/pc/keys.h"
 
 namespace tinsel_test {

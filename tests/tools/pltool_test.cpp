@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "control/heap.h"
 #include "formats/libfile.h"
 #include "formats/png_io.h"
 #include "piclib/piclib.h"
+#include "runtime/heap.h"
 #include "tests/support/test_machine.h"
 
 namespace fmt = formats;
@@ -100,7 +100,7 @@ TEST_F(Pltool, WhatItPacksLoadsAndExtractsAsTheSamePixels) {
             piclib::plopen("lib");
             const graphics::Picture picture = piclib::pload("pic");
             const Bytes expected = fmt::stored_record(fmt::picture_from_image(image, c.bpp, 3, 4));
-            const auto block = control::bytes_at(picture.addr, uint32_t(expected.size()));
+            const auto block = runtime::bytes_at(picture.addr, uint32_t(expected.size()));
             EXPECT_EQ(Bytes(block.begin(), block.end()), expected);
         }
         r = run("extract" + options + "lib.pl pic back.png");

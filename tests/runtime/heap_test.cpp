@@ -1,21 +1,20 @@
 // The heap: first fit, splitting, merging, the break, and its fatal exits.
-#include "control/heap.h"
+#include "runtime/heap.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 
-#include "control/runtime.h"
 #include "platform/platform.h"
 #include "support/test_machine.h"
 
 namespace {
 
-using control::alloc;
-using control::heap;
-using control::heap_base;
-using control::release;
+using runtime::alloc;
+using runtime::heap;
+using runtime::heap_base;
+using runtime::release;
 
 int exit_code_of(const std::function<void()>& action) {
     try {
@@ -34,15 +33,15 @@ class HeapTest : public ::testing::Test {
 TEST_F(HeapTest, SizesAreMadeEvenAndZeroed) {
     const uint16_t a = alloc(0);
     EXPECT_EQ(a, heap_base + 4);
-    EXPECT_EQ(control::block_capacity(a), 0);
-    control::data_area[heap_base + 8] = 0xAA;  // garbage where the next block goes
-    control::data_area[heap_base + 11] = 0xAA;
+    EXPECT_EQ(runtime::block_capacity(a), 0);
+    runtime::data_area[heap_base + 8] = 0xAA;  // garbage where the next block goes
+    runtime::data_area[heap_base + 11] = 0xAA;
     const uint16_t b = alloc(3);
     EXPECT_EQ(b, heap_base + 8);
-    EXPECT_EQ(control::block_capacity(b), 4);
-    EXPECT_EQ(control::data_area[b], 0);
-    EXPECT_EQ(control::data_area[b + 2], 0);
-    EXPECT_EQ(control::data_area[b + 3], 0xAA) << "only the n bytes asked for are zeroed";
+    EXPECT_EQ(runtime::block_capacity(b), 4);
+    EXPECT_EQ(runtime::data_area[b], 0);
+    EXPECT_EQ(runtime::data_area[b + 2], 0);
+    EXPECT_EQ(runtime::data_area[b + 3], 0xAA) << "only the n bytes asked for are zeroed";
     EXPECT_EQ(heap.heap_break, heap_base + 12);
 }
 
@@ -57,19 +56,19 @@ TEST_F(HeapTest, ReleasingTheTopLowersTheBreakAndTheSameAllocReusesIt) {
 
 TEST_F(HeapTest, AdjacentBlocksMergeInEitherOrder) {
     for (const bool forwards : {true, false}) {
-        control::heap_reset();
+        runtime::heap_reset();
         const uint16_t a = alloc(10);
         const uint16_t b = alloc(20);
         const uint16_t c = alloc(30);  // keeps the merged block off the top
         release(forwards ? a : b);
         release(forwards ? b : a);
-        EXPECT_EQ(control::word_at(control::free_list_head), a - 4);
-        EXPECT_EQ(control::word_at(a - 4), 0) << "one free block";
-        EXPECT_EQ(control::word_at(a - 2), 10 + 4 + 20) << "covering both and b's header";
+        EXPECT_EQ(runtime::word_at(runtime::free_list_head), a - 4);
+        EXPECT_EQ(runtime::word_at(a - 4), 0) << "one free block";
+        EXPECT_EQ(runtime::word_at(a - 2), 10 + 4 + 20) << "covering both and b's header";
         // First fit takes the merged block and splits it.
         EXPECT_EQ(alloc(8), a);
-        EXPECT_EQ(control::word_at(control::free_list_head), a + 8);
-        EXPECT_EQ(control::word_at(a + 10), 34 - 8 - 4);
+        EXPECT_EQ(runtime::word_at(runtime::free_list_head), a + 8);
+        EXPECT_EQ(runtime::word_at(a + 10), 34 - 8 - 4);
         (void)c;
     }
 }
@@ -79,15 +78,15 @@ TEST_F(HeapTest, AWholeBlockIsTakenWhenTheRestCouldNotHoldAHeader) {
     const uint16_t keep = alloc(2);
     release(a);
     EXPECT_EQ(alloc(10), a) << "12 is not enough for 10 plus a 4-byte header: taken whole";
-    EXPECT_EQ(control::word_at(a - 2), 12) << "its size stays as it was";
-    EXPECT_EQ(control::word_at(control::free_list_head), 0);
+    EXPECT_EQ(runtime::word_at(a - 2), 12) << "its size stays as it was";
+    EXPECT_EQ(runtime::word_at(runtime::free_list_head), 0);
     (void)keep;
 }
 
 TEST_F(HeapTest, ResetStartsAgainAtTheBase) {
     alloc(1000);
     alloc(2000);
-    control::heap_reset();
+    runtime::heap_reset();
     EXPECT_EQ(alloc(4), heap_base + 4);
 }
 
@@ -167,7 +166,7 @@ TEST_F(HeapTest, RandomisedAgainstAModelOfTheFreeList) {
     for (int step = 0; step < 20000; ++step) {
         const int action = static_cast<int>(rng() % 100);
         if (action < 1) {
-            control::heap_reset();
+            runtime::heap_reset();
             free_blocks.clear();
             used.clear();
             brk = heap_base;
@@ -185,10 +184,10 @@ TEST_F(HeapTest, RandomisedAgainstAModelOfTheFreeList) {
         ASSERT_EQ(heap.heap_break, brk) << "step " << step;
         // The heap's free list, walked in the data area, equals the model's.
         std::map<uint16_t, uint16_t> walked;
-        for (uint16_t b = control::word_at(control::free_list_head); b != 0;
-             b = control::word_at(b)) {
+        for (uint16_t b = runtime::word_at(runtime::free_list_head); b != 0;
+             b = runtime::word_at(b)) {
             ASSERT_LT(walked.size(), 10000u);
-            walked[b] = control::word_at(static_cast<uint16_t>(b + 2));
+            walked[b] = runtime::word_at(static_cast<uint16_t>(b + 2));
         }
         ASSERT_EQ(walked, free_blocks) << "step " << step;
     }

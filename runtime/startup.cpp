@@ -1,15 +1,14 @@
-// The start-up: memory check, the program's state, the command line, demo_main.
+// The start-up: memory check, the heap's limits, the command line, the entry.
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "control/demo.h"
-#include "control/heap.h"
-#include "control/runtime.h"
-#include "control/startup.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
+#include "runtime/runtime.h"
+#include "runtime/startup.h"
 
-namespace control {
+namespace runtime {
 
 uint32_t memory_limit(uint16_t memory_top_paragraph, uint16_t data_paragraph) {
     // DOS's memory less 96 paragraphs, but no more than 64 KB from the data area.
@@ -34,7 +33,7 @@ std::vector<std::string> split_command_tail(std::string_view tail) {
     return words;
 }
 
-void start() {
+void start(Entry entry) {
     const uint32_t limit = memory_limit(platform::psp_memory_top(), platform::psp_data_segment());
     if (limit <= heap_base || limit - heap_base < minimum_heap_and_stack) {
         direct_exit("\n\rno core$", 255);
@@ -54,7 +53,8 @@ void start() {
     argv.push_back(program_name.data());
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    demo_main(static_cast<int>(words.size() + 1), argv.data());
+    entry(static_cast<int>(words.size() + 1), argv.data());
+    exit_program(0);
 }
 
-}  // namespace control
+}  // namespace runtime

@@ -1,5 +1,5 @@
 // The start-up's memory limit and command-line split.
-#include "control/startup.h"
+#include "runtime/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +17,18 @@ TEST(Startup, MemoryLimitIsDosMemoryLessAReserveCappedAt64K) {
         {0x0F00, 0x1000, 0},                   // DOS's top below the data area
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(control::memory_limit(c.top, c.data), c.limit) << std::hex << c.top;
+        EXPECT_EQ(runtime::memory_limit(c.top, c.data), c.limit) << std::hex << c.top;
     }
 }
 
 TEST(Startup, CommandTailSplitsAtBlanksAndTabsInLowerCase) {
-    const auto words = control::split_command_tail("  One\tTWO  three-4 \t");
+    const auto words = runtime::split_command_tail("  One\tTWO  three-4 \t");
     ASSERT_EQ(words.size(), 3u);
     EXPECT_EQ(words[0], "one");
     EXPECT_EQ(words[1], "two");
     EXPECT_EQ(words[2], "three-4");
-    EXPECT_TRUE(control::split_command_tail("").empty());
-    EXPECT_EQ(control::split_command_tail("\xC4X")[0], "\xC4x") << "only A to Z are lowered";
+    EXPECT_TRUE(runtime::split_command_tail("").empty());
+    EXPECT_EQ(runtime::split_command_tail("\xC4X")[0], "\xC4x") << "only A to Z are lowered";
 }
 
 }  // namespace

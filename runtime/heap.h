@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <span>
 
-namespace control {
+namespace runtime {
 
 constexpr uint32_t data_area_bytes = 0x10000;
 inline std::array<uint8_t, data_area_bytes> data_area{};
@@ -61,4 +61,4 @@ struct HeapState {
 };
 inline HeapState heap{};
 
-}  // namespace control
+}  // namespace runtime

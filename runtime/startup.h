@@ -1,4 +1,5 @@
-// The start-up's pieces, for tests: the memory limit and the command-line split.
+// The start-up: the memory check, the heap's limits, splitting the command
+// tail into at most 30 words; then the program's entry.
 #pragma once
 
 #include <cstdint>
@@ -6,20 +7,23 @@
 #include <string_view>
 #include <vector>
 
-namespace control {
+namespace runtime {
 
 constexpr int32_t reserved_paragraphs = 96;  // 1,536 bytes kept above the stack
 constexpr uint32_t minimum_heap_and_stack = 8192;
 constexpr uint16_t stack_in_use = 0x200;  // the deepest the program's stack grows
 constexpr size_t max_words = 30;
 
+// The program's own entry, called with the words of the command tail.
+using Entry = void (*)(int argc, char** argv);
+
+// Checks the memory, sets up the heap, splits the command tail, then calls
+// entry. Does not return: should entry return, the program exits with 0.
+[[noreturn]] void start(Entry entry);
+
 // The top of the program's memory as an offset in the data area; 0 when
 // DOS gave nothing above the data area.
 uint32_t memory_limit(uint16_t memory_top_paragraph, uint16_t data_paragraph);
 std::vector<std::string> split_command_tail(std::string_view tail);
 
-// How many of the program's own handles are open, for the endurance checks.
-int open_file_count();
-void reset_file_table();
-
-}  // namespace control
+}  // namespace runtime

@@ -1,14 +1,13 @@
-// The run-time's file table, exit_program and the fatal-message exits.
-#include "control/runtime.h"
+// The run-time's file table, exit_program and the message exits.
+#include "runtime/runtime.h"
 
 #include <array>
 #include <string>
 
-#include "graphics/modes.h"
-#include "graphics/text.h"
 #include "platform/platform.h"
+#include "runtime/heap.h"
 
-namespace control {
+namespace runtime {
 
 namespace {
 
@@ -74,18 +73,10 @@ void abort_msg(std::string_view message) {
     exit_program(255);
 }
 
-void fatal_msgs(std::initializer_list<std::string_view> texts) {
-    graphics::set_mode(1);
-    graphics::set_no_retrace_wait(1);
-    std::string joined;
-    for (const std::string_view text : texts) {
-        graphics::print_string(text);
-        joined += text;
-    }
-    const uint8_t newline = '\n';
-    graphics::write_handle(1, std::span<const uint8_t>(&newline, 1));
-    platform::report(joined);
-    exit_program(0);
+void reset_runtime_state() {
+    data_area.fill(0);
+    heap = HeapState{};
+    reset_file_table();
 }
 
-}  // namespace control
+}  // namespace runtime

@@ -1,12 +1,12 @@
 // The first-fit heap over the data area: alloc, release, heap_reset.
-#include "control/heap.h"
+#include "runtime/heap.h"
 
 #include <algorithm>
 
-#include "control/runtime.h"
 #include "platform/platform.h"
+#include "runtime/runtime.h"
 
-namespace control {
+namespace runtime {
 
 namespace {
 
@@ -139,4 +139,4 @@ uint16_t block_capacity(uint16_t addr) {
     return static_cast<uint16_t>(std::min<uint32_t>(size_of(block), heap.heap_break - addr));
 }
 
-}  // namespace control
+}  // namespace runtime
