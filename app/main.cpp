@@ -33,15 +33,6 @@ void error_line(const std::string& text) {
     std::cerr << "tinsel: " << text << '\n';
 }
 
-// The user's data directory, as the XDG base directories define it.
-std::optional<std::filesystem::path> default_demo_dir() {
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    if (data_home && data_home[0] == '/') return std::filesystem::path(data_home) / "tinsel";
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::filesystem::path(home) / ".local" / "share" / "tinsel";
-    return std::nullopt;
-}
-
 // The demo directory exists (made when missing) and takes new files.
 bool prepare_demo_dir(const std::filesystem::path& dir, std::string& why) {
     std::error_code ec;
@@ -65,7 +56,7 @@ int run(const app::HostOptions& options) {
     std::filesystem::path demo_dir;
     if (options.dir) {
         demo_dir = *options.dir;
-    } else if (auto dir = default_demo_dir()) {
+    } else if (auto dir = app::default_demo_dir()) {
         demo_dir = *dir;
     } else {
         error_line("no home directory for the demo's files; name one with --dir");
@@ -163,7 +154,7 @@ int run(const app::HostOptions& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    auto options = app::parse_options(args, error);
+    auto options = app::host_options(args, error);
     if (!options) {
         error_line(error);
         std::cerr << app::usage();
@@ -175,6 +166,10 @@ int main(int argc, char** argv) {
     }
     if (options->version) {
         std::cout << "tinsel " << TINSEL_VERSION << '\n';
+        return 0;
+    }
+    if (options->print_config) {
+        std::cout << app::settings_in_force(*options);
         return 0;
     }
     try {

@@ -1,10 +1,14 @@
 #include "app/options.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "platform/pc/keys.h"
 
@@ -39,6 +43,17 @@ bool path_value(const std::string& text, std::optional<std::filesystem::path>& p
     }
     path = text;
     return true;
+}
+
+bool whole_value(const std::string& text, int low, int high, int& value, std::string& error,
+                 const char* range) {
+    double n = 0;
+    if (parse_number(text, low, high, n) && n == std::floor(n)) {
+        value = int(n);
+        return true;
+    }
+    error = range;
+    return false;
 }
 
 // The options that take a value, and what each does with it.
@@ -118,15 +133,40 @@ const std::map<std::string, Setter>& valued_options() {
              e = "'" + v + "' is not yes or no";
              return false;
          }},
-        {"--scale",
+        {"--display",
          [](HostOptions& o, const std::string& v, std::string& e) {
-             double n = 0;
-             if (parse_number(v, 1, 16, n) && n == std::floor(n)) {
-                 o.scale = int(n);
+             return whole_value(v, 0, 15, o.display, e,
+                                "the display must be a number from 0 to 15");
+         }},
+        {"--volume",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             return whole_value(v, 0, 100, o.volume, e,
+                                "the volume must be a whole number from 0 to 100");
+         }},
+        {"--fit",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             if (v == "whole" || v == "fill") {
+                 o.fit = v == "whole" ? Fit::whole : Fit::fill;
                  return true;
              }
-             e = "the scale must be a whole number from 1 to 16";
+             e = "'" + v + "' is not whole or fill";
              return false;
+         }},
+        {"--config", [](HostOptions& o, const std::string& v,
+                        std::string& e) { return path_value(v, o.config, e); }},
+        {"--autostart",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             if (v == "on" || v == "off") {
+                 o.autostart = v == "on";
+                 return true;
+             }
+             e = "'" + v + "' is not on or off";
+             return false;
+         }},
+        {"--scale",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             return whole_value(v, 1, 16, o.scale, e,
+                                "the scale must be a whole number from 1 to 16");
          }},
     };
     return options;
@@ -137,6 +177,8 @@ const std::map<std::string, std::function<void(HostOptions&)>>& flag_options() {
         {"--headless", [](HostOptions& o) { o.headless = true; }},
         {"--trace-ticks", [](HostOptions& o) { o.trace_ticks = true; }},
         {"--fullscreen", [](HostOptions& o) { o.fullscreen = true; }},
+        {"--kiosk", [](HostOptions& o) { o.kiosk = true; }},
+        {"--print-config", [](HostOptions& o) { o.print_config = true; }},
         {"--no-aspect", [](HostOptions& o) { o.aspect = false; }},
         {"--help", [](HostOptions& o) { o.help = true; }},
         {"--version", [](HostOptions& o) { o.version = true; }},
@@ -144,10 +186,155 @@ const std::map<std::string, std::function<void(HostOptions&)>>& flag_options() {
     return options;
 }
 
+// The settings file's keys, in the order --print-config lists them; each is
+// the long name of the command line's option. The yes|no keys set a flag.
+constexpr std::array<const char*, 12> settings_keys = {"dir",     "data",  "machine",    "adapter",
+                                                       "scale",   "fit",   "fullscreen", "kiosk",
+                                                       "display", "music", "volume",     "aspect"};
+
+const std::map<std::string, bool HostOptions::*>& yes_no_settings() {
+    static const std::map<std::string, bool HostOptions::*> settings = {
+        {"fullscreen", &HostOptions::fullscreen},
+        {"kiosk", &HostOptions::kiosk},
+        {"aspect", &HostOptions::aspect},
+    };
+    return settings;
+}
+
+// The command-line flags that are a settings key's yes or no.
+const std::map<std::string, std::pair<std::string, std::string>>& flag_settings() {
+    static const std::map<std::string, std::pair<std::string, std::string>> flags = {
+        {"--fullscreen", {"fullscreen", "yes"}},
+        {"--kiosk", {"kiosk", "yes"}},
+        {"--no-aspect", {"aspect", "no"}},
+    };
+    return flags;
+}
+
+bool is_settings_key(const std::string& key) {
+    return std::find(settings_keys.begin(), settings_keys.end(), key) != settings_keys.end();
+}
+
+constexpr const char* command_line = "the command line";
+
+// What a key is when nothing sets it.
+std::string default_text(const std::string& key) {
+    static const std::map<std::string, std::string> defaults = {
+        {"data", "(the built-in pictures)"},
+        {"machine", "pc"},
+        {"adapter", "cga"},
+        {"scale", "(the largest that fits)"},
+        {"fit", "(whole in a window, fill in full screen)"},
+        {"fullscreen", "no"},
+        {"kiosk", "no"},
+        {"display", "0"},
+        {"music", "(asked)"},
+        {"volume", "100"},
+        {"aspect", "yes"},
+    };
+    if (key == "dir") {
+        const auto dir = default_demo_dir();
+        return dir ? dir->string() : "(none: no home directory)";
+    }
+    return defaults.at(key);
+}
+
+// $NAME/rest when NAME is an absolute path, else $HOME/home_rest.
+std::optional<std::filesystem::path> xdg_path(const char* name, const char* home_rest,
+                                              const char* rest) {
+    const char* base = std::getenv(name);
+    if (base && base[0] == '/') return std::filesystem::path(base) / rest;
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::filesystem::path(home) / home_rest / rest;
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<HostOptions> parse_options(const std::vector<std::string>& args, std::string& error) {
-    HostOptions options;
+std::optional<std::filesystem::path> default_config_file() {
+    return xdg_path("XDG_CONFIG_HOME", ".config", "tinsel/tinsel.conf");
+}
+
+std::optional<std::filesystem::path> default_demo_dir() {
+    return xdg_path("XDG_DATA_HOME", ".local/share", "tinsel");
+}
+
+bool apply_settings(const std::vector<Setting>& settings, const std::string& file,
+                    HostOptions& options, std::string& error) {
+    for (const Setting& setting : settings) {
+        const std::string where = file + ":" + std::to_string(setting.line);
+        std::string why;
+        bool good = true;
+        if (auto flag = yes_no_settings().find(setting.key); flag != yes_no_settings().end()) {
+            good = setting.value == "yes" || setting.value == "no";
+            if (good)
+                options.*flag->second = setting.value == "yes";
+            else
+                why = "'" + setting.value + "' is not yes or no";
+        } else if (is_settings_key(setting.key)) {
+            good = valued_options().at("--" + setting.key)(options, setting.value, why);
+        } else {
+            error = where + ": unknown option " + setting.key;
+            return false;
+        }
+        if (!good) {
+            error = where + ": " + setting.key + ": " + why;
+            return false;
+        }
+        options.given[setting.key] = {where, setting.value};
+    }
+    return true;
+}
+
+std::optional<HostOptions> host_options(const std::vector<std::string>& args, std::string& error) {
+    auto alone = parse_options(args, error);
+    if (!alone) return std::nullopt;
+    if (alone->help || alone->version) return alone;  // whatever the file says
+    const std::optional<std::filesystem::path> file =
+        alone->config ? alone->config : default_config_file();
+    HostOptions start;
+    std::error_code ec;
+    if (file && (alone->config || std::filesystem::exists(*file, ec))) {
+        if (!std::filesystem::exists(*file, ec)) {
+            error = "the settings file " + file->string() + " is not there";
+            return std::nullopt;
+        }
+        std::ifstream in(*file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in || in.bad()) {
+            error = "cannot read the settings file " + file->string();
+            return std::nullopt;
+        }
+        std::string why;
+        const auto settings = parse_settings(text.str(), why);
+        if (!settings) {
+            // "line N: ..." becomes "FILE:N: ...".
+            error = file->string() + ":" + why.substr(why.find(' ') + 1);
+            return std::nullopt;
+        }
+        if (!apply_settings(*settings, file->string(), start, error)) return std::nullopt;
+    }
+    return parse_options(args, error, std::move(start));
+}
+
+std::string settings_in_force(const HostOptions& options) {
+    std::string out;
+    for (const char* key : settings_keys) {
+        const auto given = options.given.find(key);
+        std::string line =
+            std::string(key) + " = " +
+            (given != options.given.end() ? given->second.second : default_text(key));
+        line.resize(std::max<size_t>(line.size() + 2, 40), ' ');
+        out +=
+            line + "# " + (given != options.given.end() ? given->second.first : "default") + "\n";
+    }
+    return out;
+}
+
+std::optional<HostOptions> parse_options(const std::vector<std::string>& args, std::string& error,
+                                         HostOptions start) {
+    HostOptions options = std::move(start);
     bool host_options_end = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
@@ -168,6 +355,8 @@ std::optional<HostOptions> parse_options(const std::vector<std::string>& args, s
                 return std::nullopt;
             }
             flag->second(options);
+            if (auto setting = flag_settings().find(name); setting != flag_settings().end())
+                options.given[setting->second.first] = {command_line, setting->second.second};
             continue;
         }
         auto valued = valued_options().find(name);
@@ -189,6 +378,7 @@ std::optional<HostOptions> parse_options(const std::vector<std::string>& args, s
             error = name + ": " + why;
             return std::nullopt;
         }
+        if (is_settings_key(name.substr(2))) options.given[name.substr(2)] = {command_line, value};
     }
     return options;
 }
@@ -222,7 +412,15 @@ std::string usage() {
   --adapter cga|enhanced the display adapter (default cga)
   --speed X              window: X times real time, 0.1 to 100
   --scale N              window: whole-number scale, 1 to 16
+  --fit whole|fill       window: whole multiples of the lines, or the full height
   --fullscreen           window: full screen
+  --kiosk                window: full screen for a shop window (see the README)
+  --display N            window: the screen for full screen, from 0
+  --volume N             window: the sound's volume, 0 to 100 (default 100)
+  --config FILE          the settings file (default
+                         $XDG_CONFIG_HOME/tinsel/tinsel.conf)
+  --print-config         the settings in force and where each came from
+  --autostart on|off     start tinsel with the desktop session, or not
   --no-aspect            window: square pixels, no 4:3 correction
   --help, --version      this text; the version
 )";

@@ -49,6 +49,15 @@ TEST(HostOptions, ValuesAndTheirForms) {
     EXPECT_TRUE(o.fullscreen);
     EXPECT_TRUE(o.headless);
 
+    const app::HostOptions shop = parsed({"--kiosk", "--display=1", "--fit", "fill", "--volume",
+                                          "0", "--autostart", "off", "--print-config"});
+    EXPECT_TRUE(shop.kiosk);
+    EXPECT_EQ(shop.display, 1);
+    EXPECT_EQ(shop.fit, app::Fit::fill);
+    EXPECT_EQ(shop.volume, 0);
+    EXPECT_EQ(shop.autostart, false);
+    EXPECT_TRUE(shop.print_config);
+
     const app::HostOptions defaults = parsed({});
     EXPECT_EQ(defaults.kind, pc::Kind::pc);
     EXPECT_EQ(defaults.adapter, pc::Adapter::cga);
@@ -56,6 +65,10 @@ TEST(HostOptions, ValuesAndTheirForms) {
     EXPECT_EQ(defaults.scale, 0);
     EXPECT_TRUE(defaults.aspect);
     EXPECT_FALSE(defaults.dir);
+    EXPECT_FALSE(defaults.kiosk);
+    EXPECT_FALSE(defaults.fit);
+    EXPECT_EQ(defaults.volume, 100);
+    EXPECT_FALSE(defaults.autostart);
 }
 
 TEST(HostOptions, RecordingsAndKeys) {
@@ -100,6 +113,13 @@ TEST(HostOptions, BadCommandLinesSayWhichOption) {
         {{"--machine", "xt"}, "--machine"},
         {{"--adapter", "vga"}, "--adapter"},
         {{"--music", "y"}, "--music: 'y' is not yes or no"},
+        {{"--volume", "101"}, "--volume"},
+        {{"--volume", "50.5"}, "--volume"},
+        {{"--display", "16"}, "--display"},
+        {{"--fit", "stretch"}, "--fit"},
+        {{"--autostart", "yes"}, "--autostart: 'yes' is not on or off"},
+        {{"--kiosk=yes"}, "--kiosk takes no value"},
+        {{"--config", ""}, "--config"},
         {{"--break-after", "-1"}, "--break-after"},
         {{"--break-after", "inf"}, "--break-after"},
         {{"--screenshot", "5"}, "SECONDS=FILE"},

@@ -7,7 +7,8 @@
 # STATUS, STDOUT, STDERR_HAS, OUTPUTS, HASHED, EXISTS, SEED, SAME_TWICE, ENV
 # and NO_DIR. The run takes place in WORK/run with the demo directory
 # WORK/run/demo, so relative file names in ARGS land beside it; @RUN@ in
-# ARGS and ENV stands for the run's directory. With TINSEL_REFRESH_GOLDEN=1 in the environment the
+# ARGS and ENV stands for the run's directory. The settings file is looked
+# for in WORK/run/config unless ENV says otherwise. With TINSEL_REFRESH_GOLDEN=1 in the environment the
 # run's stdout and outputs become the golden values instead of being checked.
 include(${CASE})
 
@@ -33,7 +34,8 @@ function(run_once dir)
   string(REPLACE "@RUN@" "${dir}" args "${ARGS}")
   string(REPLACE "@RUN@" "${dir}" env "${ENV}")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ${env} ${TINSEL} --headless ${dir_args} ${args}
+    COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}/config ${env}
+      ${TINSEL} --headless ${dir_args} ${args}
     WORKING_DIRECTORY ${dir}
     INPUT_FILE /dev/null
     OUTPUT_FILE ${dir}/stdout
