@@ -2,6 +2,9 @@
 // the exit, and what the start-up asks of it (version, memory, the program
 // segment prefix). The file calls are in files.cpp.
 //
+// The console (09h, writes to handles 0-2) is drawn by the BIOS teletype at
+// the BIOS cursor (teletype.cpp); DOS expands tabs on the way.
+//
 // Ctrl-Break: the key makes a break pending. DOS acts on it at the start of
 // a call: at every call once checking is on (33h/01h), otherwise at the
 // console calls 08h and 09h only; function 08h also takes a Ctrl-C byte as a
@@ -42,7 +45,17 @@ void Machine::Impl::issue_break() {
 }
 
 void Machine::Impl::console(std::string_view text) {
-    config.console(text);
+    if (config.console) config.console(text);
+    for (const char c : text) {
+        if (c != '\t') {
+            teletype(uint8_t(c));
+            continue;
+        }
+        // DOS's console expands a tab to the next column that is a multiple of 8.
+        do {
+            teletype(' ');
+        } while (bios_data[0x50] % 8 != 0);
+    }
 }
 
 }  // namespace pc

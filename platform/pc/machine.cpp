@@ -45,12 +45,6 @@ Machine::Impl::Impl(Machine& machine, Config configuration, Frontend& front)
       frontend(front),
       cost(costs(config.kind)),
       trace(config.trace) {
-    if (!config.console) {
-        config.console = [](std::string_view text) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        };
-    }
     if (!config.report) {
         config.report = [](std::string_view text) { std::cerr << text << '\n' << std::flush; };
     }

@@ -97,8 +97,10 @@ struct Config {
     // The whole speaker timeline is kept (a recording renders it at the end);
     // otherwise a front end that plays it may drop what it has rendered.
     bool keep_speaker_timeline = false;
-    // Where the DOS console text goes (09h, writes to handles 0-2); default:
-    // the host's standard output, byte for byte.
+    // Sees the DOS console text (09h, writes to handles 0-2) as the BIOS
+    // teletype draws it on the emulated screen; tests keep it. The host shows
+    // the console on that screen only: the program reports its fatal texts to
+    // the host itself (platform::report).
     std::function<void(std::string_view)> console;
     // Where platform::report lines go (without their line end); default: the
     // host's standard error, one line each.

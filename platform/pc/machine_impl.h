@@ -111,6 +111,7 @@ struct Machine::Impl {
     uint8_t bios_mode = 3;
     void power_on();
     void set_mode(uint8_t bios_mode, bool charge);
+    void teletype(uint8_t code);  // teletype.cpp
     uint8_t peek(uint32_t linear) const;
     void poke(uint32_t linear, uint8_t value);
     uint16_t data_word(uint16_t offset) const;
@@ -129,7 +130,7 @@ struct Machine::Impl {
     void dos_enter(uint8_t function);  // the cost, then a pending Ctrl-Break
     void issue_break();
     void close_all_files();
-    void console(std::string_view text);
+    void console(std::string_view text);  // DOS's console output, through the teletype
 
     // A trace line, when tracing.
     template <class... Args>

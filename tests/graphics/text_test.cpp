@@ -50,9 +50,12 @@ TEST(WriteEntry, GoesToDosUntilTheFirstModeAndForOtherHandles) {
     EXPECT_EQ(machine.console(), "before");
     EXPECT_EQ(graphics::screen_buffer()[0], 'o');
     fill_pattern();
-    const auto screen = screen_copy();
+    auto screen = screen_copy();
     EXPECT_EQ(graphics::screen_write(2, bytes("to dos")), 6);
     EXPECT_EQ(machine.console(), "beforeto dos");
+    // DOS draws it through the BIOS at the BIOS cursor, which the package's
+    // writes never moved: characters only, over the cells' attributes.
+    for (size_t i = 0; i < 6; ++i) screen[2 * i] = uint8_t("to dos"[i]);
     EXPECT_EQ(screen_copy(), screen);
 }
 

@@ -156,7 +156,9 @@ TEST(Opening, AMissingLibraryAbortsWithItsFileName) {
     tinsel_test::TestMachine m;
     EXPECT_EQ(exit_code_of([] { piclib::plopen("nothere"); }), 255);
     EXPECT_EQ(text_row(0), "nothere.pl");
-    EXPECT_NE(m.console().find("ABORT:- Pic Library Not Found"), std::string::npos) << m.console();
+    EXPECT_EQ(text_row(1), "ABORT:- Pic Library Not Found");
+    EXPECT_EQ(m.console(), "\r\nABORT:- Pic Library Not Found\r\n");
+    EXPECT_EQ(m.reports(), "ABORT:- Pic Library Not Found\n");
 }
 
 TEST(Opening, TheDirectoryGoesToTheDirectoryArea) {

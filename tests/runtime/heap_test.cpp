@@ -110,6 +110,20 @@ TEST_F(HeapTest, ExhaustionEndsTheProgramWithAlloc) {
     EXPECT_EQ(exit_code_of([] { alloc(0xFFFF); }), 7);
 }
 
+TEST_F(HeapTest, TheExitTextsAppearAtTheBiosCursorAndReachTheHostOnce) {
+    // The program writes the screen memory itself and leaves the BIOS cursor
+    // where the mode change put it; DOS's console writes there.
+    platform::bios_set_mode(3);
+    const auto vram = platform::video_memory(0xB800);
+    for (size_t column = 0; column < 7; ++column) vram[2 * column] = uint8_t("drawing"[column]);
+    EXPECT_EQ(exit_code_of([] { release(0x0100); }), 136);
+    std::string row0;
+    for (size_t column = 0; column < 7; ++column) row0 += char(vram[2 * column]);
+    EXPECT_EQ(row0, "FREEing");
+    EXPECT_EQ(platform::peek(0x40, 0x50), 4);  // the BIOS cursor's column
+    EXPECT_EQ(machine.reports(), "FREE\n");
+}
+
 // A plain model of the free list: a map of free blocks by address and the
 // break; every operation of the heap is checked against it.
 TEST_F(HeapTest, RandomisedAgainstAModelOfTheFreeList) {

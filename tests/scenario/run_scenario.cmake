@@ -4,7 +4,7 @@
 #         -DGOLDEN=<tests/golden/scenario> -DWORK=<scratch dir> -P run_scenario.cmake
 #
 # The case file (written by scenario() in CMakeLists.txt) sets NAME, ARGS,
-# STATUS, STDOUT, STDERR_HAS, OUTPUTS, HASHED, EXISTS, SEED, SAME_TWICE, ENV
+# STATUS, STDOUT, STDERR, STDERR_HAS, OUTPUTS, HASHED, EXISTS, SEED, SAME_TWICE, ENV
 # and NO_DIR. The run takes place in WORK/run with the demo directory
 # WORK/run/demo, so relative file names in ARGS land beside it; @RUN@ in
 # ARGS and ENV stands for the run's directory. The settings file is looked
@@ -80,6 +80,9 @@ foreach(path IN LISTS EXISTS)
 endforeach()
 
 set(checked ${OUTPUTS})
+if(STDERR)
+  list(PREPEND checked stderr)
+endif()
 if(STDOUT)
   list(PREPEND checked stdout)
 endif()
