@@ -14,8 +14,8 @@
 #include "app/options.h"
 #include "control/demo.h"
 #include "data/default_data.h"
+#include "platform/capture/recorder.h"
 #include "platform/headless/frontend.h"
-#include "platform/headless/recorder.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/trace.h"
 #include "runtime/startup.h"
@@ -118,7 +118,7 @@ int run(const app::HostOptions& options) {
     headless::ScriptedFrontend frontend(options.keys, window.get());
     if (options.music)
         frontend.music_answer = pc::Key{pc::Key::Type::byte, uint8_t(*options.music)};
-    headless::Recorder recorder(options.recording);
+    capture::Recorder recorder(options.recording);
     int status = 0;
     uint64_t end_ticks = 0;
     std::vector<std::string> errors;

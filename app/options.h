@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "platform/headless/recorder.h"
+#include "platform/capture/recorder.h"
 #include "platform/pc/machine.h"
 
 namespace app {
@@ -27,7 +27,7 @@ struct HostOptions {
     std::optional<std::filesystem::path> data;
     bool headless = false;
     std::vector<pc::Key> keys;
-    headless::Recording recording;
+    capture::Recording recording;
     std::optional<std::filesystem::path> trace;
     bool trace_ticks = false;
     pc::Kind kind = pc::Kind::pc;

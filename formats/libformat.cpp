@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/pc/colours.h"
+
 namespace formats {
 
 namespace {
@@ -306,25 +308,22 @@ std::vector<uint8_t> make_record(const PictureData& picture, Form form) {
 
 std::array<Rgb, 16> rgbi_colours() {
     std::array<Rgb, 16> colours{};
-    for (unsigned i = 0; i < 16; ++i) {
-        const uint8_t bright = (i & 8) ? 0x55 : 0;
-        colours[i] = {static_cast<uint8_t>(((i & 4) ? 0xAA : 0) + bright),
-                      static_cast<uint8_t>(((i & 2) ? 0xAA : 0) + bright),
-                      static_cast<uint8_t>(((i & 1) ? 0xAA : 0) + bright)};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const uint32_t rgb = pc::rgbi_colours[i];
+        colours[i] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
     }
-    colours[6].g = 0x55;  // brown, not dark yellow
     return colours;
 }
 
 std::vector<Rgb> picture_colours(uint8_t bits_per_pixel, const ColourChoice& choice) {
     check_bits_per_pixel(bits_per_pixel);
-    if (choice.palette >= mode4_palettes.size())
+    if (choice.palette >= pc::mode4_palettes.size())
         throw FormatError("palette must be 0 to 5, not " + std::to_string(choice.palette));
     if (choice.background > 15 || choice.foreground > 15) throw FormatError("colours are 0 to 15");
     const std::array<Rgb, 16> rgbi = rgbi_colours();
     if (bits_per_pixel == 1) return {rgbi[0], rgbi[choice.foreground]};
     if (bits_per_pixel == 4) return {rgbi.begin(), rgbi.end()};
-    const auto& p = mode4_palettes[choice.palette];
+    const auto& p = pc::mode4_palettes[choice.palette];
     return {rgbi[choice.background], rgbi[p[0]], rgbi[p[1]], rgbi[p[2]]};
 }
 

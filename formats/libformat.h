@@ -88,19 +88,10 @@ struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
     bool operator==(const Rgb&) const = default;
 };
-// The 16 RGBI colours: 0xAA per bit, 0x55 more for intensity, colour 6 brown.
+// The 16 RGBI colours (pc::rgbi_colours).
 std::array<Rgb, 16> rgbi_colours();
-// Colours 1, 2 and 3 of mode 4 under palettes 0 to 5.
-constexpr std::array<std::array<uint8_t, 3>, 6> mode4_palettes{{
-    {3, 5, 7},
-    {2, 4, 6},
-    {3, 4, 7},
-    {11, 13, 15},
-    {10, 12, 14},
-    {11, 12, 15},
-}};
 struct ColourChoice {
-    uint8_t palette = 5;      // 2-bit pictures: mode-4 palette
+    uint8_t palette = 5;      // 2-bit pictures: mode-4 palette (pc::mode4_palettes)
     uint8_t background = 0;   // 2-bit pictures: the colour of pixel value 0
     uint8_t foreground = 15;  // 1-bit pictures: the colour of pixel value 1
 };

@@ -1,9 +1,11 @@
-// PNG images in and out for the picture tools, through libpng: any PNG read
-// as RGBA and mapped to pixel values by colour; pictures written as indexed
-// PNGs with the colours of their pixel values.
+// PNG images in and out, through libpng: any PNG read as RGBA and mapped to
+// pixel values by colour; the tree's one PNG writer (RGB, RGBA or indexed),
+// which the screenshots, the icon, the art generator and the picture tools
+// share; pictures written as indexed PNGs with the colours of their values.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,21 @@ RgbaImage read_png(const std::string& path);
 Image map_colours(const RgbaImage& image, const std::vector<Rgb>& colours,
                   const std::string& label);
 
-// An indexed PNG: values index colours. Reproducible: no time or text chunks.
+// Pixels to write, 8 bits a channel (an index a pixel for indexed), top row
+// first, rows packed without padding.
+enum class PngPixels : uint8_t { rgb, rgba, indexed };
+struct PngImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    PngPixels pixels = PngPixels::rgb;
+    std::span<const uint8_t> data;
+    std::span<const Rgb> palette;  // indexed: up to 256 colours; stored in 1-8 bits a pixel
+};
+// The PNG file's bytes. Reproducible: no time, text or colour-space chunks,
+// libpng's default filters and compression. Throws FormatError.
+std::vector<uint8_t> encode_png(const PngImage& image);
+
+// An indexed PNG: values index colours.
 void write_png(const std::string& path, const Image& image, const std::vector<Rgb>& colours);
 std::vector<uint8_t> encode_png(const Image& image, const std::vector<Rgb>& colours);
 

@@ -7,6 +7,7 @@
 //   80-column text   71 50 5A 0A 1F 06 19 1C 02 07 06 07
 //   graphics         38 28 2D 0A 7F 06 64 70 02 01 06 07   100 rows of 2 lines
 //   jr 16 colours    71 50 5A 0A 3F 06 32 38 02 03 06 07   50 rows of 4 lines
+#include "platform/pc/colours.h"
 #include "platform/pc/machine_impl.h"
 
 namespace pc {
@@ -208,8 +209,8 @@ void bios_set_colour(uint8_t bh, uint8_t bl) {
         m.bios_data[0x66] = select;
         if ((jr || enhanced) && (mode == 4 || mode == 5)) {
             const uint8_t bright = (select & 0x10) ? 8 : 0;
-            const std::array<uint8_t, 3> set =
-                (bl & 1) ? std::array<uint8_t, 3>{3, 5, 7} : std::array<uint8_t, 3>{2, 4, 6};
+            const auto& set =
+                pc::mode4_palettes[(bl & 1) ? pc::mode4_cyan_set : pc::mode4_green_set];
             for (int i = 1; i < 4; ++i) set_entry(i, uint8_t(set[i - 1] | bright));
         }
     }

@@ -126,14 +126,14 @@ Image render_four_colour(const DisplayState& d) {
         for (int v = 0; v < 4; ++v) colours[v] = palette_colour(d.palette_regs[v]);
     } else {
         const uint8_t select = d.colour_select;
-        const uint8_t intensity = (select & colour_select_intensity) ? 8 : 0;
-        std::array<uint8_t, 3> set = {2, 4, 6};  // green, red, brown
+        int palette = mode4_green_set;
         if (d.mode_control & mode_control_third_set)
-            set = {3, 4, 7};  // cyan, red, white
+            palette = mode4_third_set;
         else if (select & colour_select_cyan_set)
-            set = {3, 5, 7};  // cyan, magenta, white
+            palette = mode4_cyan_set;
+        if (select & colour_select_intensity) palette += mode4_bright;
         colours[0] = rgbi_colours[select & 0x0F];
-        for (int v = 1; v < 4; ++v) colours[v] = rgbi_colours[set[v - 1] | intensity];
+        for (int v = 1; v < 4; ++v) colours[v] = rgbi_colours[mode4_palettes[palette][v - 1]];
     }
     Canvas canvas(320, screen_lines);
     for (int line = 0; line < screen_lines; ++line) {

@@ -1,11 +1,9 @@
-// The speaker renderer and the WAV writer.
+// The speaker renderer.
 #include "platform/pc/sound.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
-#include <string_view>
 
 namespace pc {
 namespace {
@@ -210,40 +208,6 @@ void SpeakerRenderer::render(const std::vector<SpeakerEvent>& events, uint64_t u
         std::copy(work_.begin() + count, work_.end(), pending_.begin());
         next_sample_ = block_end;
     }
-}
-
-// RIFF/WAVE, PCM: "RIFF" size "WAVE", "fmt " 16 (format 1, channels 1, rate,
-// bytes a second, block align 2, 16 bits), "data" size, the samples, all
-// little-endian.
-bool write_wav(const std::filesystem::path& path, std::span<const int16_t> samples, int rate_hz) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    const uint32_t data_bytes = uint32_t(samples.size() * 2);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(44 + data_bytes);
-    const auto u16 = [&](uint32_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-    };
-    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-    const auto text = [&](std::string_view s) {
-        for (char c : s) bytes.push_back(uint8_t(c));
-    };
-    text("RIFF");
-    u32(36 + data_bytes);
-    text("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(uint32_t(rate_hz));
-    u32(uint32_t(rate_hz) * 2);
-    u16(2);
-    u16(16);
-    text("data");
-    u32(data_bytes);
-    for (int16_t sample : samples) u16(uint16_t(sample));
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(file);
 }
 
 }  // namespace pc

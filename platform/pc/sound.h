@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <span>
 #include <vector>
 
 #include "platform/pc/machine.h"
@@ -22,7 +20,7 @@ namespace pc {
 constexpr int sound_rate_hz = 48000;
 
 // Renders the timeline incrementally: each call appends the samples up to
-// the given time. The SDL audio device and the WAV writer take the same samples.
+// the given time. The SDL audio device and the WAV recording take the same samples.
 class SpeakerRenderer {
   public:
     explicit SpeakerRenderer(int rate_hz = sound_rate_hz);
@@ -66,7 +64,5 @@ class SpeakerRenderer {
     double integral_ = 0;
     Biquad high_pass_, low_pass_;
 };
-
-bool write_wav(const std::filesystem::path& path, std::span<const int16_t> samples, int rate_hz);
 
 }  // namespace pc

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/capture/screenshot.h"
 #include "platform/pc/display.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/keys.h"
@@ -176,7 +177,7 @@ class WindowFrontend final : public pc::Frontend {
         for (int n = 2; std::filesystem::exists(path); ++n)
             path = dir / (std::string("tinsel-") + stamp + "-" + std::to_string(n) + ".png");
         std::string error;
-        if (pc::write_png(path, share_image(pc::render_display(machine)), &error))
+        if (capture::write_screenshot(path, share_image(pc::render_display(machine)), error))
             std::fprintf(stderr, "tinsel: screenshot saved to %s\n", path.c_str());
         else
             std::fprintf(stderr, "tinsel: no screenshot: %s\n", error.c_str());

@@ -279,4 +279,66 @@ TEST(Png, ImagesComeBackByColourAndStrangersAreNamed) {
     EXPECT_EQ(fmt::map_colours(odd, colours, "art.png").values[14], 0);
 }
 
+// The one writer takes RGB, RGBA and indexed rows; indexed rows are stored
+// in the fewest bits that hold the palette, odd widths included.
+TEST(Png, EveryPixelFormatReadsBack) {
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        fmt::PngPixels pixels;
+        size_t colours;  // indexed: the palette's size
+    };
+    const Case cases[] = {
+        {"rgb", 3, 2, fmt::PngPixels::rgb, 0},
+        {"rgba", 2, 3, fmt::PngPixels::rgba, 0},
+        {"1 bit", 9, 2, fmt::PngPixels::indexed, 2},
+        {"2 bits", 7, 3, fmt::PngPixels::indexed, 4},
+        {"4 bits", 5, 3, fmt::PngPixels::indexed, 16},
+        {"8 bits", 17, 1, fmt::PngPixels::indexed, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t pixels = size_t(c.width) * c.height;
+        std::vector<fmt::Rgb> palette;
+        for (size_t i = 0; i < c.colours; ++i)
+            palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+        Bytes data, expected_rgba;
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t v = uint8_t(i * 37 + 11);
+            if (c.pixels == fmt::PngPixels::indexed) {
+                const fmt::Rgb& colour = palette[(i * 5 + 1) % c.colours];
+                data.push_back(uint8_t((i * 5 + 1) % c.colours));
+                expected_rgba.insert(expected_rgba.end(), {colour.r, colour.g, colour.b, 255});
+                continue;
+            }
+            const uint8_t alpha = c.pixels == fmt::PngPixels::rgba ? uint8_t(255 - v) : 255;
+            data.insert(data.end(), {v, uint8_t(v + 1), uint8_t(v + 2)});
+            if (c.pixels == fmt::PngPixels::rgba) data.push_back(alpha);
+            expected_rgba.insert(expected_rgba.end(), {v, uint8_t(v + 1), uint8_t(v + 2), alpha});
+        }
+        const std::string path = ::testing::TempDir() + "/libformat_formats.png";
+        fmt::write_file(path, fmt::encode_png({c.width, c.height, c.pixels, data, palette}));
+        const fmt::RgbaImage back = fmt::read_png(path);
+        EXPECT_EQ(back.width, c.width);
+        EXPECT_EQ(back.height, c.height);
+        EXPECT_EQ(back.rgba, expected_rgba);
+    }
+}
+
+TEST(Png, ImagesTheWriterCannotTake) {
+    const Bytes four(4, 0);
+    const std::vector<fmt::Rgb> two = {{0, 0, 0}, {1, 1, 1}};
+    const Bytes value_two = {0, 1, 2, 1};
+    const struct Case {
+        const char* name;
+        fmt::PngImage image;
+    } cases[] = {
+        {"no pixels", {0, 4, fmt::PngPixels::indexed, {}, two}},
+        {"too few bytes", {2, 1, fmt::PngPixels::rgb, four, {}}},
+        {"no palette", {2, 2, fmt::PngPixels::indexed, four, {}}},
+        {"a value past the palette", {2, 2, fmt::PngPixels::indexed, value_two, two}},
+    };
+    for (const Case& c : cases) EXPECT_THROW(fmt::encode_png(c.image), fmt::FormatError) << c.name;
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "graphics/picture.h"
 #include "graphics/pixels.h"
 #include "graphics/text.h"
+#include "platform/capture/screenshot.h"
 #include "platform/pc/display.h"
 #include "runtime/heap.h"
 #include "tests/graphics/graphics_fixture.h"
@@ -51,7 +52,7 @@ void expect_golden(TestMachine& machine, unsigned mode) {
     if (update && std::string(update) == "1") {
         std::filesystem::create_directories(golden_dir);
         std::string error;
-        ASSERT_TRUE(pc::write_png(golden_dir / name, image, &error)) << error;
+        ASSERT_TRUE(capture::write_screenshot(golden_dir / name, image, error)) << error;
         return;
     }
     pc::Image golden;
@@ -62,8 +63,10 @@ void expect_golden(TestMachine& machine, unsigned mode) {
     for (size_t i = 0; i < image.rgb.size(); i += 3) {
         differing += !std::equal(&image.rgb[i], &image.rgb[i] + 3, &golden.rgb[i]);
     }
+    std::string error;
     if (differing != 0)
-        pc::write_png("graphics_mode" + std::to_string(mode) + "_actual.png", image);
+        capture::write_screenshot("graphics_mode" + std::to_string(mode) + "_actual.png", image,
+                                  error);
     EXPECT_EQ(differing, 0u) << "pixels differing from " << name;
 }
 

@@ -227,7 +227,7 @@ std::array<uint32_t, 4> shown_four_colours(TestMachine& machine) {
     return colours;
 }
 
-TEST(SelectPalette, BothBranchesShowThePaletteTable) {
+TEST(SelectPalette, BothBranchesShowTheAdaptersPalette) {
     const std::pair<pc::Kind, pc::Adapter> machines[] = {
         {pc::Kind::pc, pc::Adapter::cga},
         {pc::Kind::jr, pc::Adapter::cga},
@@ -245,7 +245,7 @@ TEST(SelectPalette, BothBranchesShowThePaletteTable) {
             const auto colours = shown_four_colours(machine);
             EXPECT_EQ(colours[0], pc::rgbi_colours[1]);
             for (int v = 1; v < 4; ++v) {
-                EXPECT_EQ(colours[v], pc::rgbi_colours[graphics::palette_table[n][v - 1]]);
+                EXPECT_EQ(colours[v], pc::rgbi_colours[pc::mode4_palettes[n][v - 1]]);
             }
         }
     }

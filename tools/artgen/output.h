@@ -1,5 +1,5 @@
-// What the art generator writes: PNG images in the palette-5 colours and
-// the path files.
+// What the art generator writes: PNG images in the scenes' colours (palette
+// 5 on black, pc::scene_colours) and the path files.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,6 @@
 #include "tools/artgen/screen.h"
 
 namespace artgen {
-
-// Palette 5 as RGB: 0 black, 1 light cyan, 2 light red, 3 white.
-constexpr uint32_t palette_rgb[4] = {0x000000, 0x55FFFF, 0xFF5555, 0xFFFFFF};
 
 // `scale` repeats every pixel in both directions (for looking at the art).
 void write_png(const std::filesystem::path& file, const Canvas& pic, int scale = 1);

@@ -1,10 +1,7 @@
 #include "platform/pc/display.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -283,61 +280,6 @@ TEST(Display, ShortVideoMemoryReadsAsZero) {
     pc::Image image = screen.render();
     EXPECT_EQ(pixel(image, 0, 0), rgbi(7));
     EXPECT_EQ(pixel(image, 0, 199), rgbi(1));
-}
-
-// ---- PNG ----
-
-std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-    std::vector<uint8_t> bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-        std::fclose(f);
-    }
-    return bytes;
-}
-
-TEST(Png, WritesRgbThatReadsBack) {
-    pc::Image image;
-    image.width = 3;
-    image.height = 2;
-    image.rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    const auto dir = std::filesystem::temp_directory_path() / "tinsel_png_test";
-    std::filesystem::create_directories(dir);
-    const auto path = dir / "a.png";
-    std::string error;
-    ASSERT_TRUE(pc::write_png(path, image, &error)) << error;
-
-    png_image read{};
-    read.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
-    EXPECT_EQ(read.width, 3u);
-    EXPECT_EQ(read.height, 2u);
-    EXPECT_EQ(read.format & PNG_FORMAT_FLAG_ALPHA, 0u);
-    read.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(read));
-    ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
-    EXPECT_EQ(pixels, image.rgb);
-
-    // The same image gives the same bytes.
-    const auto again = dir / "b.png";
-    ASSERT_TRUE(pc::write_png(again, image));
-    EXPECT_EQ(read_file(path), read_file(again));
-    std::filesystem::remove_all(dir);
-}
-
-TEST(Png, ReportsWhatFailed) {
-    pc::Image image;
-    image.width = 1;
-    image.height = 1;
-    image.rgb = {0, 0, 0};
-    std::string error;
-    EXPECT_FALSE(pc::write_png("/nonexistent-dir/x.png", image, &error));
-    EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos) << error;
-
-    image.rgb.pop_back();
-    EXPECT_FALSE(
-        pc::write_png(std::filesystem::temp_directory_path() / "tinsel_bad.png", image, &error));
 }
 
 }  // namespace

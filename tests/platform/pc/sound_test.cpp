@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "tests/music/audio_analysis.h"
@@ -178,34 +176,6 @@ TEST(SpeakerRenderer, NewDivisorTakesOverAtTheNextHalfCycle) {
     EXPECT_NEAR(audio_test::pitch_hz(window(s, 50, 190), rate, 100, 2000), pit_hz / 2712, 0.5);
     EXPECT_NEAR(audio_test::pitch_hz(window(s, 210, 390), rate, 100, 2000), pit_hz / 1356, 1);
     EXPECT_GT(peak(window(s, 195, 205)), 4000);
-}
-
-TEST(WriteWav, HeaderAndSamples) {
-    const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
-    const auto path = std::filesystem::temp_directory_path() / "tinsel_sound_test.wav";
-    ASSERT_TRUE(pc::write_wav(path, samples, 48000));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-    std::filesystem::remove(path);
-    ASSERT_EQ(b.size(), 44 + 2 * samples.size());
-    const auto u32 = [&](size_t i) {
-        return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | b[i + 3] << 24;
-    };
-    const auto u16 = [&](size_t i) { return b[i] | b[i + 1] << 8; };
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
-    EXPECT_EQ(u32(4), 36u + 12);
-    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u32(16), 16u);
-    EXPECT_EQ(u16(20), 1);  // PCM
-    EXPECT_EQ(u16(22), 1);  // mono
-    EXPECT_EQ(u32(24), 48000u);
-    EXPECT_EQ(u32(28), 96000u);
-    EXPECT_EQ(u16(32), 2);
-    EXPECT_EQ(u16(34), 16);
-    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
-    EXPECT_EQ(u32(40), 12u);
-    for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(int16_t(u16(44 + 2 * i)), samples[i]);
-    EXPECT_FALSE(pc::write_wav("/nonexistent-dir/x.wav", samples, 48000));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Recordings of a run: screenshots at fixed demo times and as the run ends,
 // the video memory as it ends, the speaker's sound; and Ctrl-Break at a
-// fixed demo time. Works with any front end.
+// fixed demo time. Works with any front end. A recording that fails leaves
+// no file behind.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 
 #include "platform/pc/machine.h"
 
-namespace headless {
+namespace capture {
 
 struct Screenshot {
     double seconds;
@@ -42,8 +43,4 @@ class Recorder {
     std::vector<bool> taken_;
 };
 
-// The raw bytes of the video memory the display shows.
-bool write_video_dump(const std::filesystem::path& file, const pc::DisplayState& display,
-                      std::string& error);
-
-}  // namespace headless
+}  // namespace capture

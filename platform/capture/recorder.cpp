@@ -1,29 +1,14 @@
-#include "platform/headless/recorder.h"
+#include "platform/capture/recorder.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "platform/capture/screenshot.h"
+#include "platform/capture/video_dump.h"
+#include "platform/capture/wav.h"
 #include "platform/pc/display.h"
 #include "platform/pc/sound.h"
 
-namespace headless {
-
-bool write_video_dump(const std::filesystem::path& file, const pc::DisplayState& display,
-                      std::string& error) {
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) {
-        error = file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const size_t written = std::fwrite(display.vram.data(), 1, display.vram.size(), out);
-    const bool closed = std::fclose(out) == 0;
-    if (written != display.vram.size() || !closed) {
-        error = file.string() + ": could not be written";
-        return false;
-    }
-    return true;
-}
+namespace capture {
 
 void Recorder::arm(pc::Machine& machine) {
     taken_.assign(recording_.screenshots.size(), false);
@@ -31,7 +16,8 @@ void Recorder::arm(pc::Machine& machine) {
         machine.at(pc::master_ticks(recording_.screenshots[i].seconds), [this, i, &machine] {
             taken_[i] = true;
             std::string error;
-            if (!pc::write_png(recording_.screenshots[i].file, pc::render_display(machine), &error))
+            if (!write_screenshot(recording_.screenshots[i].file, pc::render_display(machine),
+                                  error))
                 errors_.push_back(error);
         });
     }
@@ -53,7 +39,7 @@ bool Recorder::finish(pc::Machine& machine, std::vector<std::string>& errors) {
     }
     std::string error;
     if (recording_.screenshot_at_exit &&
-        !pc::write_png(*recording_.screenshot_at_exit, pc::render_display(machine), &error))
+        !write_screenshot(*recording_.screenshot_at_exit, pc::render_display(machine), error))
         errors.push_back(error);
     if (recording_.dump_video &&
         !write_video_dump(*recording_.dump_video, machine.display(), error))
@@ -62,10 +48,15 @@ bool Recorder::finish(pc::Machine& machine, std::vector<std::string>& errors) {
         std::vector<int16_t> samples;
         pc::SpeakerRenderer renderer;
         renderer.render(machine.speaker(), machine.now(), samples);
-        if (!pc::write_wav(*recording_.wav, samples, pc::sound_rate_hz))
-            errors.push_back(recording_.wav->string() + ": could not be written");
+        WavWriter wav;
+        bool written = wav.open(*recording_.wav, pc::sound_rate_hz, error);
+        if (written) {
+            wav.append(samples);
+            written = wav.finish(error);
+        }
+        if (!written) errors.push_back(error);
     }
     return errors.size() == before;
 }
 
-}  // namespace headless
+}  // namespace capture

@@ -1,4 +1,4 @@
-#include "platform/headless/recorder.h"
+#include "platform/capture/recorder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -59,11 +59,11 @@ bool png_size(const fs::path& path, unsigned& width, unsigned& height) {
 TEST(Recorder, ScreenshotsAtTheirDemoTimes) {
     Scratch scratch;
     Session run(scratch.dir);
-    headless::Recording recording;
+    capture::Recording recording;
     recording.screenshots = {{0.5, scratch.dir / "text.png"},
                              {1.5, scratch.dir / "graphics.png"},
                              {9.0, scratch.dir / "never.png"}};
-    headless::Recorder recorder(recording);
+    capture::Recorder recorder(recording);
     recorder.arm(run.machine);
 
     run.machine.idle(pc::master_ticks(1.0));
@@ -90,9 +90,9 @@ TEST(Recorder, ScreenshotsAtTheirDemoTimes) {
 TEST(Recorder, BreakAfterPressesCtrlBreakAtItsTime) {
     Scratch scratch;
     Session run(scratch.dir);
-    headless::Recording recording;
+    capture::Recording recording;
     recording.break_after_seconds = 2.0;
-    headless::Recorder recorder(recording);
+    capture::Recorder recorder(recording);
     recorder.arm(run.machine);
     run.machine.idle(pc::master_ticks(1.99));
     EXPECT_FALSE(run.machine.break_pending());
@@ -103,11 +103,11 @@ TEST(Recorder, BreakAfterPressesCtrlBreakAtItsTime) {
 TEST(Recorder, AtTheEndTheScreenTheVideoMemoryAndTheSound) {
     Scratch scratch;
     Session run(scratch.dir);
-    headless::Recording recording;
+    capture::Recording recording;
     recording.screenshot_at_exit = scratch.dir / "exit.png";
     recording.dump_video = scratch.dir / "video.bin";
     recording.wav = scratch.dir / "sound.wav";
-    headless::Recorder recorder(recording);
+    capture::Recorder recorder(recording);
     recorder.arm(run.machine);
 
     platform::bios_set_mode(4);
@@ -136,10 +136,10 @@ TEST(Recorder, AtTheEndTheScreenTheVideoMemoryAndTheSound) {
 TEST(Recorder, AFileThatCannotBeWrittenIsReported) {
     Scratch scratch;
     Session run(scratch.dir);
-    headless::Recording recording;
+    capture::Recording recording;
     recording.screenshot_at_exit = scratch.dir / "missing-dir" / "exit.png";
     recording.dump_video = scratch.dir / "missing-dir" / "video.bin";
-    headless::Recorder recorder(recording);
+    capture::Recorder recorder(recording);
     recorder.arm(run.machine);
     std::vector<std::string> errors;
     EXPECT_FALSE(recorder.finish(run.machine, errors));

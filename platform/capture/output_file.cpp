@@ -1,0 +1,84 @@
+#include "platform/capture/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace capture {
+
+OutputFile::~OutputFile() {
+    if (file_) {
+        std::fclose(file_);
+        remove();
+    }
+}
+
+bool OutputFile::open(const std::filesystem::path& path, std::string& error) {
+    path_ = path;
+    errno_ = 0;
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) {
+        error = path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void OutputFile::fail(int error_number) {
+    if (errno_ == 0) errno_ = error_number ? error_number : EIO;
+}
+
+bool OutputFile::write(std::span<const uint8_t> bytes) {
+    if (!file_ || errno_) return false;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail(errno);
+    return errno_ == 0;
+}
+
+bool OutputFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (!file_ || errno_) return false;
+    errno = 0;
+    if (std::fseek(file_, long(offset), SEEK_SET) != 0) {
+        fail(errno);
+        return false;
+    }
+    write(bytes);
+    if (std::fseek(file_, 0, SEEK_END) != 0) fail(errno);
+    return errno_ == 0;
+}
+
+bool OutputFile::close(std::string& error) {
+    if (!file_) {
+        error = path_.string() + ": not open";
+        return false;
+    }
+    errno = 0;
+    if (std::fflush(file_) != 0) fail(errno);
+    if (std::fclose(file_) != 0) fail(errno);
+    file_ = nullptr;
+    if (errno_ == 0) return true;
+    error = path_.string() + ": " + std::strerror(errno_);
+    remove();
+    return false;
+}
+
+void OutputFile::abandon(const std::string& why, std::string& error) {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    remove();
+    error = path_.string() + ": " + why;
+}
+
+void OutputFile::remove() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+bool write_whole_file(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                      std::string& error) {
+    OutputFile file;
+    if (!file.open(path, error)) return false;
+    file.write(bytes);
+    return file.close(error);
+}
+
+}  // namespace capture

@@ -1,0 +1,49 @@
+// A file a recording writes: created afresh, and removed again unless it
+// was written and closed whole, so that a recording that fails (a full disk,
+// a vanished directory) leaves no partial or empty file behind. Failures
+// are one line naming the path and the reason, as the host reports them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace capture {
+
+class OutputFile {
+  public:
+    OutputFile() = default;
+    ~OutputFile();  // a file not closed by close() is removed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool open(const std::filesystem::path& path, std::string& error);
+    bool is_open() const { return file_ != nullptr; }
+    // Writes at the current position; after a failure every write fails.
+    bool write(std::span<const uint8_t> bytes);
+    // Writes at a byte offset from the start and comes back to the end.
+    bool write_at(uint64_t offset, std::span<const uint8_t> bytes);
+    // Flushes and closes; on a failure now or before, the file is removed.
+    bool close(std::string& error);
+    // Closes and removes the file, saying why in error.
+    void abandon(const std::string& why, std::string& error);
+    // The stream, for writers that print to it (the trace); close() checks it.
+    FILE* stream() { return file_; }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    void fail(int error_number);
+    void remove();
+
+    std::filesystem::path path_;
+    FILE* file_ = nullptr;
+    int errno_ = 0;  // the first failure's
+};
+
+// A whole file written through OutputFile.
+bool write_whole_file(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                      std::string& error);
+
+}  // namespace capture

@@ -1,0 +1,87 @@
+#include "platform/capture/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path scratch_dir() {
+    const fs::path dir = fs::path(::testing::TempDir()) / "tinsel_screenshot_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(Screenshot, WritesRgbThatReadsBack) {
+    pc::Image image;
+    image.width = 3;
+    image.height = 2;
+    image.rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    const fs::path dir = scratch_dir();
+    const fs::path path = dir / "a.png";
+    std::string error;
+    ASSERT_TRUE(capture::write_screenshot(path, image, error)) << error;
+
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+    EXPECT_EQ(read.width, 3u);
+    EXPECT_EQ(read.height, 2u);
+    EXPECT_EQ(read.format & PNG_FORMAT_FLAG_ALPHA, 0u);
+    read.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(read));
+    ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(pixels, image.rgb);
+
+    // The same image gives the same bytes.
+    const fs::path again = dir / "b.png";
+    ASSERT_TRUE(capture::write_screenshot(again, image, error)) << error;
+    EXPECT_EQ(read_file(path), read_file(again));
+    fs::remove_all(dir);
+}
+
+// A screenshot that cannot be made says where and why, and leaves no file.
+TEST(Screenshot, ReportsWhatFailedAndLeavesNothing) {
+    const fs::path dir = scratch_dir();
+    pc::Image whole;
+    whole.width = 1;
+    whole.height = 1;
+    whole.rgb = {0, 0, 0};
+    pc::Image cut = whole;
+    cut.rgb.pop_back();
+    // Writes to the full-disk device fail as a full disk does; the link
+    // stands for the file, and only the link is removed.
+    fs::create_symlink("/dev/full", dir / "full.png");
+    const struct Case {
+        fs::path path;
+        const pc::Image& image;
+        const char* reason;
+    } cases[] = {
+        {dir / "missing-dir" / "x.png", whole, "No such file or directory"},
+        {dir / "cut.png", cut, "not a complete image"},
+        {dir / "full.png", whole, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(capture::write_screenshot(c.path, c.image, error)) << c.path;
+        EXPECT_EQ(error, c.path.string() + ": " + c.reason);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.path))) << c.path;
+    }
+    EXPECT_TRUE(fs::exists("/dev/full"));
+    fs::remove_all(dir);
+}
+
+}  // namespace

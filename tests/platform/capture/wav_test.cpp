@@ -1,0 +1,86 @@
+#include "platform/capture/wav.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t u32(const std::vector<uint8_t>& b, size_t i) {
+    return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24;
+}
+uint16_t u16(const std::vector<uint8_t>& b, size_t i) {
+    return uint16_t(b[i] | b[i + 1] << 8);
+}
+
+struct Scratch {
+    fs::path dir = fs::path(::testing::TempDir()) / "tinsel_wav_test";
+    Scratch() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+// Samples given in pieces make one file with the header's sizes filled in.
+TEST(WavWriter, HeaderAndSamples) {
+    Scratch scratch;
+    const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
+    const fs::path path = scratch.dir / "a.wav";
+    std::string error;
+    capture::WavWriter wav;
+    ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+    EXPECT_TRUE(wav.append(std::span(samples).first(2)));
+    EXPECT_TRUE(wav.append({}));
+    EXPECT_TRUE(wav.append(std::span(samples).subspan(2)));
+    ASSERT_TRUE(wav.finish(error)) << error;
+
+    const std::vector<uint8_t> b = read_file(path);
+    ASSERT_EQ(b.size(), 44 + 2 * samples.size());
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(b, 4), 36u + 12);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(b, 16), 16u);
+    EXPECT_EQ(u16(b, 20), 1);  // PCM
+    EXPECT_EQ(u16(b, 22), 1);  // mono
+    EXPECT_EQ(u32(b, 24), 48000u);
+    EXPECT_EQ(u32(b, 28), 96000u);
+    EXPECT_EQ(u16(b, 32), 2);
+    EXPECT_EQ(u16(b, 34), 16);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(u32(b, 40), 12u);
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(int16_t(u16(b, 44 + 2 * i)), samples[i]);
+}
+
+// A file that cannot be made, or whose writes fail, is reported and removed.
+TEST(WavWriter, FailuresLeaveNoFile) {
+    Scratch scratch;
+    std::string error;
+    capture::WavWriter missing;
+    EXPECT_FALSE(missing.open(scratch.dir / "no-dir" / "x.wav", 48000, error));
+    EXPECT_EQ(error, (scratch.dir / "no-dir" / "x.wav").string() + ": No such file or directory");
+
+    const fs::path full = scratch.dir / "full.wav";
+    fs::create_symlink("/dev/full", full);
+    capture::WavWriter wav;
+    const std::vector<int16_t> second(48000, 1000);
+    if (wav.open(full, 48000, error)) {
+        wav.append(second);
+        EXPECT_FALSE(wav.finish(error));
+    }
+    EXPECT_EQ(error, full.string() + ": No space left on device");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(full)));
+}
+
+}  // namespace
