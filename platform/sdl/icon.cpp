@@ -5,16 +5,19 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/pc/colours.h"
+
 namespace sdl {
 namespace {
 
-constexpr uint32_t light_red = 0xFF5555;
-constexpr uint32_t red = 0xAA0000;
-constexpr uint32_t light_cyan = 0x55FFFF;
-constexpr uint32_t cyan = 0x00AAAA;
-constexpr uint32_t white = 0xFFFFFF;
-constexpr uint32_t grey = 0xAAAAAA;
-constexpr uint32_t yellow = 0xFFFF55;
+// Colours of the RGBI set, by number.
+constexpr uint32_t light_red = pc::rgbi_colours[12];
+constexpr uint32_t red = pc::rgbi_colours[4];
+constexpr uint32_t light_cyan = pc::rgbi_colours[11];
+constexpr uint32_t cyan = pc::rgbi_colours[3];
+constexpr uint32_t white = pc::rgbi_colours[15];
+constexpr uint32_t grey = pc::rgbi_colours[7];
+constexpr uint32_t yellow = pc::rgbi_colours[14];
 
 constexpr double ball_x = 0.5, ball_y = 0.6, ball_r = 0.36;
 
