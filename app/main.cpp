@@ -168,6 +168,11 @@ int main(int argc, char** argv) {
         std::cout << "tinsel " << TINSEL_VERSION << '\n';
         return 0;
     }
+    if (const std::string why = pc::impossible_machine(options->kind, options->adapter);
+        !why.empty()) {
+        error_line(why);
+        return app::usage_status;
+    }
     if (options->print_config) {
         std::cout << app::settings_in_force(*options);
         return 0;

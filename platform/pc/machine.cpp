@@ -160,8 +160,17 @@ void Machine::Impl::timer_service() {
 
 // ---- Machine ----
 
-Machine::Machine(Config config, Frontend& frontend)
-    : impl_(new Impl(*this, std::move(config), frontend)) {
+std::string impossible_machine(Kind kind, Adapter adapter) {
+    if (kind == Kind::jr && adapter == Adapter::enhanced)
+        return "the jr has its own display, its video gate array, and takes no enhanced "
+               "adapter: that one is for the pc and the at";
+    return {};
+}
+
+Machine::Machine(Config config, Frontend& frontend) {
+    if (const std::string why = impossible_machine(config.kind, config.adapter); !why.empty())
+        throw std::invalid_argument(why);
+    impl_ = new Impl(*this, std::move(config), frontend);
     if (!current_machine) current_machine = this;
 }
 

@@ -110,6 +110,11 @@ struct Config {
     std::function<void(uint64_t time, uint16_t port, uint8_t value, bool write)> port_hook;
 };
 
+// Whether a machine of the kind ever had the adapter: empty when it did,
+// else why not, in one line. The jr has its own display, its video gate
+// array, and no slot for another adapter; the pc and the at take either.
+std::string impossible_machine(Kind kind, Adapter adapter);
+
 class Machine;
 
 // A front end: the window, or the headless recorder.
@@ -125,6 +130,8 @@ class Frontend {
 
 class Machine {
   public:
+    // A machine that never existed (impossible_machine) is refused with
+    // std::invalid_argument.
     Machine(Config config, Frontend& frontend);
     ~Machine();
     Machine(const Machine&) = delete;

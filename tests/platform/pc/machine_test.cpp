@@ -185,4 +185,34 @@ TEST_F(Clock, WorkCostsFollowTheKindTable) {
     }
 }
 
+TEST(Machine, OnlyMachinesThatExistedAreBuilt) {
+    struct Case {
+        pc::Kind kind;
+        pc::Adapter adapter;
+        bool existed;
+    };
+    const Case cases[] = {
+        {pc::Kind::pc, pc::Adapter::cga, true},       {pc::Kind::pc, pc::Adapter::enhanced, true},
+        {pc::Kind::at, pc::Adapter::cga, true},       {pc::Kind::at, pc::Adapter::enhanced, true},
+        {pc::Kind::jr, pc::Adapter::cga, true},  // its own display, colour-adapter compatible
+        {pc::Kind::jr, pc::Adapter::enhanced, false},
+    };
+    struct NoKeys : pc::Frontend {
+        pc::Key next_key(pc::Machine&) override { throw platform::ProgramExit{3}; }
+    } frontend;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind) * 10 + int(c.adapter));
+        EXPECT_EQ(pc::impossible_machine(c.kind, c.adapter).empty(), c.existed);
+        pc::Config config;
+        config.kind = c.kind;
+        config.adapter = c.adapter;
+        config.demo_dir = std::filesystem::temp_directory_path();
+        if (c.existed) {
+            EXPECT_NO_THROW(pc::Machine(config, frontend));
+        } else {
+            EXPECT_THROW(pc::Machine(config, frontend), std::invalid_argument);
+        }
+    }
+}
+
 }  // namespace
