@@ -6,11 +6,8 @@
 
 #include "formats/libfile.h"
 #include "formats/png_io.h"
-#include "tools/pltool/options.h"
-
-#ifdef PLTOOL_HAVE_FONT
 #include "platform/pc/font8x8.h"
-#endif
+#include "tools/pltool/options.h"
 
 namespace pltool {
 
@@ -32,7 +29,6 @@ struct Cell {
 };
 
 void draw_text(fmt::Image& sheet, uint32_t x, uint32_t y, const std::string& text) {
-#ifdef PLTOOL_HAVE_FONT
     for (unsigned char c : text) {
         for (uint32_t row = 0; row < 8; ++row) {
             const uint8_t bits = pc::font8x8[size_t(c) * 8 + row];
@@ -43,9 +39,6 @@ void draw_text(fmt::Image& sheet, uint32_t x, uint32_t y, const std::string& tex
         }
         x += 8;
     }
-#else
-    (void)sheet, (void)x, (void)y, (void)text;
-#endif
 }
 
 }  // namespace
