@@ -1,0 +1,191 @@
+// The layer rules over the tree's text: include lines, SDL's names, and the
+// source lists of the CMakeLists.txt files.
+#include "tests/tree/layer_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace layer_rules {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's folders from the bottom up: each may include those before it.
+constexpr std::array<std::string_view, 6> ladder{"runtime", "graphics", "music",
+                                                 "piclib",  "scenes",   "control"};
+
+// The C++ library headers a program folder may include: containers,
+// algorithms and arithmetic. Everything else of the host (files, streams,
+// clocks, threads, the C library's I/O and exits, libpng, SDL) is the
+// platform's, reached through platform/platform.h.
+constexpr std::array<std::string_view, 33> computing_headers{
+    "algorithm", "array",     "bit",        "bitset",           "cassert",  "cctype",
+    "climits",   "cmath",     "compare",    "concepts",         "cstddef",  "cstdint",
+    "cstring",   "deque",     "functional", "initializer_list", "iterator", "limits",
+    "list",      "map",       "memory",     "numeric",          "optional", "set",
+    "span",      "stdexcept", "string",     "string_view",      "tuple",    "type_traits",
+    "utility",   "variant",   "vector"};
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The first folder of a path, "" for a file at the root.
+std::string_view top_folder(std::string_view path) {
+    const size_t slash = path.find('/');
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+int ladder_step(std::string_view folder) {
+    const auto it = std::find(ladder.begin(), ladder.end(), folder);
+    return it == ladder.end() ? -1 : int(it - ladder.begin());
+}
+
+bool sdl_allowed(std::string_view path) {
+    return starts_with(path, "platform/sdl/") || starts_with(path, "tests/platform/sdl/");
+}
+
+// What is wrong with one include line, or "" when it keeps the rules.
+std::string judge_include(std::string_view path, bool quoted, std::string_view header) {
+    const bool sdl_header = starts_with(header, "SDL") || starts_with(header, "SDL2/");
+    if (sdl_header && !sdl_allowed(path)) return "SDL outside platform/sdl";
+
+    const int step = ladder_step(top_folder(path));
+    if (step >= 0) {
+        if (!quoted) {
+            const bool computing = std::find(computing_headers.begin(), computing_headers.end(),
+                                             header) != computing_headers.end();
+            return computing ? ""
+                             : "a program folder includes the host header <" + std::string(header) +
+                                   "> (reach the host through "
+                                   "platform/platform.h)";
+        }
+        if (header == "platform/platform.h") return "";
+        const std::string_view folder = top_folder(header);
+        if (folder == "platform")
+            return "a program folder includes " + std::string(header) +
+                   " (only platform/platform.h of the platform)";
+        const int included = ladder_step(folder);
+        if (included < 0)
+            return "a program folder includes " + std::string(header) +
+                   " (outside the program's folders)";
+        if (included > step)
+            return "an upward include: " + std::string(top_folder(path)) + " is beneath " +
+                   std::string(folder);
+        return "";
+    }
+
+    if (starts_with(path, "platform/pc/") && quoted && header != "platform/platform.h" &&
+        !starts_with(header, "platform/pc/"))
+        return "platform/pc includes " + std::string(header) +
+               " (only itself and platform/platform.h)";
+    return "";
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool skipped_directory(const fs::path& dir) {
+    const std::string name = dir.filename().string();
+    return name.empty() || name[0] == '.' || starts_with(name, "build") || name == "node_modules" ||
+           fs::exists(dir / "CMakeCache.txt");
+}
+
+bool is_source(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    return ext == ".cpp" || ext == ".h";
+}
+
+// Whether text names item as a whole word of a CMake list.
+bool names(std::string_view text, std::string_view item) {
+    constexpr std::string_view before = " \t\n(\"", after = " \t\n)\"";
+    for (size_t at = text.find(item); at != std::string_view::npos; at = text.find(item, at + 1)) {
+        const size_t end = at + item.size();
+        const bool starts = at == 0 || before.find(text[at - 1]) != std::string_view::npos;
+        const bool ends = end == text.size() || after.find(text[end]) != std::string_view::npos;
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Breach> check_source(std::string_view path, std::string_view text) {
+    static const std::regex include_line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    static const std::regex sdl_call(R"(\bSDL_[A-Za-z]\w*\s*\()");
+    std::vector<Breach> breaches;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        std::smatch m;
+        if (std::regex_search(line, m, include_line)) {
+            const std::string what = judge_include(path, m[1] == "\"", m[2].str());
+            if (!what.empty()) breaches.push_back({std::string(path), number, what});
+        } else if (!sdl_allowed(path) && std::regex_search(line, sdl_call)) {
+            breaches.push_back({std::string(path), number, "SDL outside platform/sdl"});
+        }
+    }
+    return breaches;
+}
+
+std::vector<Breach> check_cmake(std::string_view path, std::string_view text) {
+    if (starts_with(path, "platform/sdl/")) return {};
+    static const std::regex sdl_package(R"(find_package\s*\(\s*SDL2|SDL2::)");
+    const std::string copy(text);
+    if (!std::regex_search(copy, sdl_package)) return {};
+    return {{std::string(path), 0, "SDL's package outside platform/sdl"}};
+}
+
+std::vector<Breach> check_tree(const fs::path& root) {
+    std::vector<Breach> breaches;
+    std::vector<std::string> sources;          // every .cpp, relative to root
+    std::map<std::string, std::string> lists;  // a CMakeLists.txt's folder ("" for root): text
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->is_directory()) {
+            if (skipped_directory(it->path())) it.disable_recursion_pending();
+            continue;
+        }
+        const std::string rel = fs::relative(it->path(), root).generic_string();
+        if (it->path().filename() == "CMakeLists.txt") {
+            const std::string text = read_file(it->path());
+            const auto found = check_cmake(rel, text);
+            breaches.insert(breaches.end(), found.begin(), found.end());
+            lists[fs::path(rel).parent_path().generic_string()] = text;
+        } else if (is_source(it->path())) {
+            const auto found = check_source(rel, read_file(it->path()));
+            breaches.insert(breaches.end(), found.begin(), found.end());
+            if (it->path().extension() == ".cpp") sources.push_back(rel);
+        }
+    }
+    // A source is named by the CMakeLists.txt of a folder above it, relative
+    // to that folder, or by any of them from the project's root.
+    for (const std::string& source : sources) {
+        bool named = false;
+        for (const auto& [folder, text] : lists) {
+            const bool above = folder.empty() || starts_with(source, folder + "/");
+            if (above && names(text, folder.empty() ? source : source.substr(folder.size() + 1)))
+                named = true;
+            if (names(text, "${PROJECT_SOURCE_DIR}/" + source)) named = true;
+        }
+        if (!named) breaches.push_back({source, 0, "no CMakeLists.txt names this source"});
+    }
+    std::sort(breaches.begin(), breaches.end(), [](const Breach& a, const Breach& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    return breaches;
+}
+
+std::string describe(const Breach& breach) {
+    return breach.file + ":" + std::to_string(breach.line) + ": " + breach.what;
+}
+
+}  // namespace layer_rules
