@@ -101,6 +101,10 @@ int run(const app::HostOptions& options) {
         sdl::WindowOptions window_options;
         window_options.scale = options.scale;
         window_options.fullscreen = options.fullscreen;
+        window_options.kiosk = options.kiosk;
+        window_options.display = options.display;
+        if (options.fit) window_options.fill = *options.fit == app::Fit::fill;
+        window_options.state_file = app::default_state_file();
         window_options.aspect = options.aspect;
         window_options.speed = options.speed;
         std::string error;

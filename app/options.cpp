@@ -255,6 +255,10 @@ std::optional<std::filesystem::path> default_config_file() {
     return xdg_path("XDG_CONFIG_HOME", ".config", "tinsel/tinsel.conf");
 }
 
+std::optional<std::filesystem::path> default_state_file() {
+    return xdg_path("XDG_STATE_HOME", ".local/state", "tinsel/window");
+}
+
 std::optional<std::filesystem::path> default_demo_dir() {
     return xdg_path("XDG_DATA_HOME", ".local/share", "tinsel");
 }

@@ -70,6 +70,9 @@ std::optional<HostOptions> host_options(const std::vector<std::string>& args, st
 
 // $XDG_CONFIG_HOME/tinsel/tinsel.conf, else ~/.config/tinsel/tinsel.conf.
 std::optional<std::filesystem::path> default_config_file();
+// $XDG_STATE_HOME/tinsel/window, else ~/.local/state/tinsel/window: the
+// window's place between runs.
+std::optional<std::filesystem::path> default_state_file();
 // $XDG_DATA_HOME/tinsel, else ~/.local/share/tinsel.
 std::optional<std::filesystem::path> default_demo_dir();
 

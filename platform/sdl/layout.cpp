@@ -10,11 +10,15 @@ int picture_width(int height, bool aspect) {
     return aspect ? (height * 4 + 1) / 3 : height * 16 / 10;
 }
 
-Placement place_picture(int window_w, int window_h, int image_w, int image_h, bool aspect) {
+Placement place_picture(int window_w, int window_h, int image_w, int image_h, bool aspect,
+                        bool fill) {
     Placement placement;
     Rect& r = placement.picture;
     const int multiple = window_h / display_lines;
-    if (multiple >= 1 && picture_width(display_lines, aspect) <= window_w) {
+    if (fill) {
+        r.h = std::min(window_h, aspect ? window_w * 3 / 4 : window_w * 10 / 16);
+        r.w = std::min(window_w, picture_width(r.h, aspect));
+    } else if (multiple >= 1 && picture_width(display_lines, aspect) <= window_w) {
         int k = multiple;
         while (k > 1 && picture_width(k * display_lines, aspect) > window_w) --k;
         r.h = k * display_lines;
@@ -34,9 +38,11 @@ Placement place_picture(int window_w, int window_h, int image_w, int image_h, bo
 }
 
 int fitting_scale(int usable_w, int usable_h, bool aspect) {
-    // Leave room for the window's frame and the desktop's panels.
-    const int room_w = usable_w * 9 / 10;
-    const int room_h = usable_h * 9 / 10;
+    // The usable area leaves out the desktop's panels; leave room for the
+    // window's own frame.
+    constexpr int frame_w = 16, frame_h = 40;
+    const int room_w = usable_w - frame_w;
+    const int room_h = usable_h - frame_h;
     int k = 1;
     while (picture_width((k + 1) * display_lines, aspect) <= room_w &&
            (k + 1) * display_lines <= room_h)

@@ -7,7 +7,9 @@
 // of times, and across, the image is first widened by a whole factor and
 // then blended down to its width, so that only a pixel's boundary column
 // mixes two colours ("sharp" scaling). A window too small for one multiple
-// gets the largest picture of that shape that fits.
+// gets the largest picture of that shape that fits. Filling, the picture
+// takes the window's whole height (or width) whatever the multiple, sharp
+// the same way down as across: a 1366 x 768 screen shows 1024 x 768.
 #pragma once
 
 #include <vector>
@@ -36,10 +38,12 @@ constexpr int display_lines = 200;
 // The picture's width for a height, 4:3 or 16:10.
 int picture_width(int height, bool aspect);
 
-Placement place_picture(int window_w, int window_h, int image_w, int image_h, bool aspect);
+Placement place_picture(int window_w, int window_h, int image_w, int image_h, bool aspect,
+                        bool fill = false);
 
-// The window's start size: scale times the display's lines, or with scale 0
-// the largest multiple that fits in the usable desktop area given.
+// The window's start size: scale times the display's lines, at most the
+// largest multiple that fits in the usable desktop area given with room for
+// the window's frame (a title bar, thin borders).
 struct Size {
     int w = 0;
     int h = 0;

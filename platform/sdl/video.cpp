@@ -1,6 +1,7 @@
 #include "platform/sdl/video.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -77,17 +78,44 @@ std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& err
     if (!reached_a_display(error)) return nullptr;
     std::unique_ptr<Video> video(new Video);
     video->options_ = options;
-    int scale = options.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{0, 0, 1024, 768};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        scale = fitting_scale(usable.w, usable.h, options.aspect);
+    int display = options.display;
+    if (display >= SDL_GetNumVideoDisplays()) {
+        std::fprintf(stderr, "tinsel: there is no display %d; the window opens on display 0\n",
+                     display);
+        display = 0;
     }
-    const Size size = window_size(scale, options.aspect);
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    video->window_ = SDL_CreateWindow("Tinsel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      size.w, size.h, flags);
+    SDL_Rect bounds{0, 0, 1024, 768}, usable{0, 0, 1024, 768};
+    SDL_GetDisplayBounds(display, &bounds);
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = bounds;
+    video->screen_ = {bounds.x, bounds.y, bounds.w, bounds.h};
+
+    // The window's own place: the scale asked for (no larger than fits), the
+    // last run's, or the largest whole scale that fits.
+    const int fitting = fitting_scale(usable.w, usable.h, options.aspect);
+    std::optional<WindowPlace> remembered;
+    if (options.remembered && options.scale <= 0) {
+        std::vector<Rect> screens;
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayBounds(i, &b) == 0) screens.push_back({b.x, b.y, b.w, b.h});
+        }
+        remembered = usable_place(*options.remembered, screens);
+    }
+    Rect windowed;
+    if (remembered) {
+        windowed = remembered->window;
+    } else {
+        const int scale = options.scale > 0 ? std::min(options.scale, fitting) : fitting;
+        if (options.scale > fitting)
+            std::fprintf(stderr, "tinsel: scale %d does not fit on the screen; %d does\n",
+                         options.scale, fitting);
+        const Size size = window_size(scale, options.aspect);
+        windowed = {usable.x + (usable.w - size.w) / 2, usable.y + (usable.h - size.h) / 2, size.w,
+                    size.h};
+    }
+    video->windowed_ = windowed;
+    video->window_ = SDL_CreateWindow("Tinsel", windowed.x, windowed.y, windowed.w, windowed.h,
+                                      SDL_WINDOW_RESIZABLE);
     if (!video->window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -95,13 +123,46 @@ std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& err
     SDL_SetWindowMinimumSize(video->window_, picture_width(display_lines / 2, options.aspect),
                              display_lines / 2);
     set_icon(video->window_);
-    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (options.kiosk) SDL_DisableScreenSaver();
+    if (options.kiosk || options.fullscreen || (remembered && remembered->fullscreen))
+        video->set_fullscreen(true);
     if (!video->take_surface()) {
         error = std::string("cannot draw in a window: ") + SDL_GetError();
         return nullptr;
     }
     video->redraw();
     return video;
+}
+
+void Video::set_fullscreen(bool full) {
+    if (full == full_) return;
+    full_ = full;
+    if (full) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        // Without a window manager nobody else moves the window.
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen_.x, screen_.y);
+        SDL_SetWindowSize(window_, screen_.w, screen_.h);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    across_.clear();  // a new placement
+}
+
+WindowPlace Video::place() const {
+    WindowPlace place{windowed_, full_};
+    if (!full_) {
+        SDL_GetWindowPosition(window_, &place.window.x, &place.window.y);
+        SDL_GetWindowSize(window_, &place.window.w, &place.window.h);
+    }
+    return place;
 }
 
 Video::~Video() {
@@ -116,7 +177,8 @@ bool Video::take_surface() {
         surface_w_ = surface_->w;
         surface_h_ = surface_->h;
         place_ = place_picture(surface_w_, surface_h_, std::max(image_.width, 1),
-                               std::max(image_.height, 1), options_.aspect);
+                               std::max(image_.height, 1), options_.aspect,
+                               options_.fill.value_or(full_));
         across_ = sharp_taps(image_.width, place_.picture.w);
         down_ = sharp_taps(image_.height, place_.picture.h);
     }
@@ -233,9 +295,8 @@ void Video::redraw() {
 }
 
 void Video::toggle_fullscreen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    if (options_.kiosk) return;
+    set_fullscreen(!full_);
     redraw();
 }
 

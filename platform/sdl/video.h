@@ -12,18 +12,26 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/pc/display.h"
 #include "platform/sdl/layout.h"
+#include "platform/sdl/window_state.h"
 
 namespace sdl {
 
 struct VideoOptions {
-    int scale = 0;
+    int scale = 0;  // 0: the remembered size, else the largest that fits
     bool fullscreen = false;
+    // Full screen for good: no frame, no cursor, no Alt+Enter, the screen
+    // saver held off.
+    bool kiosk = false;
+    int display = 0;           // the screen to open on, from 0
+    std::optional<bool> fill;  // none: fill in full screen, whole multiples in a window
     bool aspect = true;
+    std::optional<WindowPlace> remembered;  // the last run's window
 };
 
 class Video {
@@ -36,13 +44,19 @@ class Video {
 
     void show(const pc::Image& image);  // a new picture: what changed is drawn
     void redraw();                      // all of it again (exposed, resized)
-    void toggle_fullscreen();
+    void toggle_fullscreen();           // not in kiosk mode
+    bool fullscreen() const { return full_; }
+    // Where the window is, for the next run (its windowed place when full).
+    WindowPlace place() const;
 
     uint64_t presented = 0;
 
   private:
     Video() = default;
     bool take_surface();  // the window's surface and the placement for its size
+    // Full screen covers the whole screen with or without a window manager:
+    // the window loses its frame and takes the screen's bounds itself.
+    void set_fullscreen(bool full);
     // Draws the window pixels that the source pixels [x0, x1) x [y0, y1) touch.
     SDL_Rect draw(int x0, int y0, int x1, int y1);
     uint32_t pixel(int x, int y) const;
@@ -50,6 +64,9 @@ class Video {
 
     VideoOptions options_;
     SDL_Window* window_ = nullptr;
+    bool full_ = false;
+    Rect screen_;                     // the bounds of the screen the window opened on
+    Rect windowed_;                   // the window's place before it went full screen
     SDL_Surface* surface_ = nullptr;  // the window's own
     int surface_w_ = 0, surface_h_ = 0;
     pc::Image image_;  // the picture shown

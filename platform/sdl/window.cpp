@@ -25,6 +25,8 @@ namespace {
 constexpr size_t typeahead_keys = 15;
 // The longest sleep at once, so that the window stays responsive.
 constexpr double longest_sleep_s = 0.25;
+// The mouse cursor hides after this long without movement, as video players do.
+constexpr double cursor_idle_s = 2.0;
 
 class WindowFrontend final : public pc::Frontend {
   public:
@@ -40,6 +42,8 @@ class WindowFrontend final : public pc::Frontend {
     }
 
     ~WindowFrontend() override {
+        if (options_.state_file && !options_.kiosk)
+            save_place(*options_.state_file, video_->place());
         if (stats_) {
             write_stats(last_demo_s_);
             std::fclose(stats_);
@@ -63,6 +67,10 @@ class WindowFrontend final : public pc::Frontend {
         if (audio_)
             if (const double over_s = audio_->update(machine); over_s > 0) pacer_.hold(over_s);
         show(machine);
+        if (cursor_shown_ && wall_s() - moved_s_ > cursor_idle_s) {
+            SDL_ShowCursor(SDL_DISABLE);
+            cursor_shown_ = false;
+        }
         if (stats_ && wall_s() >= next_stats_s_) {
             write_stats(demo_s);
             next_stats_s_ += 1;
@@ -122,6 +130,13 @@ class WindowFrontend final : public pc::Frontend {
                 case SDL_KEYDOWN:
                     press(event.key, machine);
                     break;
+                case SDL_MOUSEMOTION:
+                    moved_s_ = wall_s();
+                    if (!cursor_shown_ && !video_->fullscreen()) {
+                        SDL_ShowCursor(SDL_ENABLE);
+                        cursor_shown_ = true;
+                    }
+                    break;
                 default:
                     break;
             }
@@ -133,7 +148,11 @@ class WindowFrontend final : public pc::Frontend {
         const SDL_Keycode key = event.keysym.sym;
         const uint16_t modifiers = event.keysym.mod;
         if (key == SDLK_RETURN && (modifiers & KMOD_ALT)) {
-            if (!event.repeat) video_->toggle_fullscreen();
+            if (!event.repeat) {
+                video_->toggle_fullscreen();
+                cursor_shown_ = !video_->fullscreen();
+                moved_s_ = wall_s();
+            }
             return;
         }
         if (key == SDLK_F12) {
@@ -202,6 +221,8 @@ class WindowFrontend final : public pc::Frontend {
     bool waiting_ = false;
     std::vector<uint8_t> shown_key_, key_scratch_;
     pc::Image shown_;
+    bool cursor_shown_ = true;
+    double moved_s_ = 0;  // when the mouse last moved
     FILE* stats_ = nullptr;
     double next_stats_s_ = 1;
     double last_demo_s_ = 0;
@@ -212,8 +233,15 @@ class WindowFrontend final : public pc::Frontend {
 
 std::unique_ptr<pc::Frontend> make_window_frontend(const WindowOptions& options,
                                                    std::string& error) {
-    std::unique_ptr<Video> video =
-        Video::open({options.scale, options.fullscreen, options.aspect}, error);
+    std::unique_ptr<Video> video = Video::open(
+        {.scale = options.scale,
+         .fullscreen = options.fullscreen,
+         .kiosk = options.kiosk,
+         .display = options.display,
+         .fill = options.fill,
+         .aspect = options.aspect,
+         .remembered = options.state_file ? load_place(*options.state_file) : std::nullopt},
+        error);
     if (!video) {
         SDL_Quit();
         return nullptr;

@@ -3,7 +3,9 @@
 //
 // The window is titled "Tinsel" and resizable; the display keeps its 4:3
 // shape (or 16:10 with aspect off) with sharp scaling, letterboxed.
-// Alt+Enter switches full screen; F12 saves a 1600 x 1200 PNG screenshot in
+// Alt+Enter switches full screen (not in kiosk mode); the mouse cursor
+// hides after 2 s without movement, and always in full screen; the window's
+// place and full-screen state are kept for the next run; F12 saves a 1600 x 1200 PNG screenshot in
 // the demo directory ("tinsel-YYYYMMDD-HHMMSS.png") and says where on
 // standard error. Keys reach the program as DOS reads them (keys.h);
 // Ctrl+Pause and Ctrl+C are Ctrl-Break; closing the window ends the run with
@@ -16,7 +18,9 @@
 // audio device>", for the benchmarks.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/pc/machine.h"
@@ -24,10 +28,15 @@
 namespace sdl {
 
 struct WindowOptions {
-    int scale = 0;  // lines x 200 at the start; 0: the largest that fits
+    int scale = 0;  // lines x 200 at the start; 0: the last run's size or the largest that fits
     bool fullscreen = false;
+    bool kiosk = false;  // full screen for good, the cursor never shown
+    int display = 0;
+    std::optional<bool> fill;  // none: fill in full screen only
     bool aspect = true;
     double speed = 1.0;
+    // Where the window's place is kept between runs; none: not kept.
+    std::optional<std::filesystem::path> state_file;
 };
 
 // The window front end, or null with a one-line reason when no window can be opened.

@@ -37,12 +37,31 @@ TEST(Layout, PicturesAreWholeMultiplesOfTheLinesCentredInTheWindow) {
     }
 }
 
+TEST(Layout, FillingTakesTheWholeHeightKeepingTheShape) {
+    const std::vector<PlaceCase> cases = {
+        {1366, 768, 320, 200, true, {{171, 0, 1024, 768}, 4, 4}},
+        {1280, 720, 320, 200, true, {{160, 0, 960, 720}, 3, 4}},
+        {1920, 1080, 640, 200, true, {{240, 0, 1440, 1080}, 3, 6}},
+        // Taller than 4:3: the width decides, bars above and below.
+        {1024, 1280, 320, 200, true, {{0, 256, 1024, 768}, 4, 4}},
+        {1366, 768, 320, 200, false, {{69, 0, 1228, 768}, 4, 4}},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window_w << "x" << c.window_h << " " << c.image_w);
+        EXPECT_EQ(sdl::place_picture(c.window_w, c.window_h, c.image_w, c.image_h, c.aspect, true),
+                  c.expected);
+    }
+}
+
 TEST(Layout, StartSizeIsTheScaleOrTheLargestThatFitsTheDesktop) {
     EXPECT_EQ(sdl::window_size(3, true), (sdl::Size{800, 600}));
     EXPECT_EQ(sdl::window_size(2, false), (sdl::Size{640, 400}));
     EXPECT_EQ(sdl::fitting_scale(1280, 1024, true), 4);  // 1067 x 800
-    EXPECT_EQ(sdl::fitting_scale(1920, 1050, true), 4);  // 1000 lines would not leave room
-    EXPECT_EQ(sdl::fitting_scale(3840, 2160, true), 9);
+    // A 1080-line desktop with a panel: 1000 lines and a title bar fit.
+    EXPECT_EQ(sdl::fitting_scale(1920, 1050, true), 5);
+    EXPECT_EQ(sdl::fitting_scale(1920, 1030, true), 4);  // no room for the title bar
+    EXPECT_EQ(sdl::fitting_scale(1366, 740, true), 3);
+    EXPECT_EQ(sdl::fitting_scale(3840, 2160, true), 10);
     EXPECT_EQ(sdl::fitting_scale(640, 400, true), 1);  // never less than one
 }
 

@@ -59,7 +59,10 @@ class Window : public testing::Test {
         stats_env_.emplace("TINSEL_SDL_STATS", (dir_ / "stats").c_str());
         std::string error;
         // Fast, so that the frames the tests run take little wall time.
-        frontend_ = sdl::make_window_frontend({.scale = 1, .speed = 50}, error);
+        sdl::WindowOptions options;
+        options.scale = 1;
+        options.speed = 50;
+        frontend_ = sdl::make_window_frontend(options, error);
         ASSERT_TRUE(frontend_) << error;
         pc::Config config;
         config.demo_dir = dir_;

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""The window for real: tinsel on a virtual X display of its own (Xvfb, no
+window manager), looked at through screenshots of the X screen (xwd) and
+driven with xdotool.
+
+    window_test.py TINSEL SOURCE_DIR CASE
+
+Exit status 0: passed; 77: skipped (a tool is missing); else failed.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def need(*tools):
+    for tool in tools:
+        if not shutil.which(tool):
+            print(f"skipped: needs {tool}")
+            sys.exit(SKIP)
+
+
+class Display:
+    """An Xvfb screen of the given size, gone at the end."""
+
+    def __init__(self, width, height):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.name = ":" + f.readline().strip()
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("SDL_VIDEODRIVER", None)
+        env.update(extra)
+        return env
+
+    def screenshot(self):
+        """The screen as (width, height, rgb bytes)."""
+        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.name],
+                             check=True, capture_output=True).stdout
+        ppm = subprocess.run(["xwdtopnm"], input=xwd, check=True, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL).stdout
+        return parse_ppm(ppm)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def parse_ppm(data):
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def picture_box(shot):
+    """The bounding box (x, y, w, h) of what is not black."""
+    w, h, rgb = shot
+    rows = [y for y in range(h) if rgb[y * w * 3:(y + 1) * w * 3].strip(b"\0")]
+    if not rows:
+        return None
+    cols = [x for x in range(w) if any(rgb[(y * w + x) * 3:(y * w + x) * 3 + 3] != b"\0\0\0"
+                                       for y in range(rows[0], rows[-1] + 1, 7))]
+    return cols[0], rows[0], cols[-1] - cols[0] + 1, rows[-1] - rows[0] + 1
+
+
+def colour_at(shot, x, y):
+    w, _, rgb = shot
+    return tuple(rgb[(y * w + x) * 3:(y * w + x) * 3 + 3])
+
+
+class Run:
+    """tinsel in a demo directory whose store name is chosen."""
+
+    def __init__(self, display, args, work, env=None):
+        self.display = display
+        self.work = work
+        self.proc = subprocess.Popen(
+            [TINSEL, "--dir", os.path.join(work, "demo"), *args],
+            env=display.env(XDG_CONFIG_HOME=os.path.join(work, "config"),
+                            XDG_STATE_HOME=os.path.join(work, "state"), **(env or {})),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def window(self):
+        """The window's id, once it is shown."""
+        for _ in range(100):
+            found = subprocess.run(["xdotool", "search", "--name", "^Tinsel$"],
+                                   env=self.display.env(), capture_output=True, text=True)
+            if found.stdout.strip():
+                return found.stdout.split()[0]
+            if self.proc.poll() is not None:
+                raise AssertionError(f"tinsel ended: {self.proc.returncode} "
+                                     f"{self.proc.stderr.read().decode()}")
+            time.sleep(0.1)
+        raise AssertionError("no window")
+
+    def geometry(self):
+        out = subprocess.run(["xwininfo", "-id", self.window()], env=self.display.env(),
+                             capture_output=True, text=True, check=True).stdout
+        value = {}
+        for line in out.splitlines():
+            key, _, rest = line.strip().partition(":")
+            value[key] = rest.strip()
+        return (int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"]),
+                int(value["Width"]), int(value["Height"]))
+
+    def key(self, keys):
+        subprocess.run(["xdotool", "key", "--window", self.window(), keys],
+                       env=self.display.env(), check=True)
+
+    def end(self, timeout=5):
+        """Its status and standard error once it ends (SIGTERM if it does not)."""
+        try:
+            self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.send_signal(signal.SIGTERM)
+            self.proc.wait(5)
+        return self.proc.returncode, self.proc.stderr.read().decode()
+
+
+def demo_dir(work):
+    demo = os.path.join(work, "demo")
+    os.makedirs(demo)
+    shutil.copy(os.path.join(SOURCE, "tests/golden/scenario/first_run_default_name/demo/dealer.pic"),
+                demo)
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+# ---- The cases ----
+
+def kiosk_covers_the_screen_without_a_window_manager(work):
+    """On a 1366 x 768 screen with nobody managing windows: the window is the
+    whole screen, borderless, the picture 1024 x 768; Ctrl+Pause
+    ends the run with status 0."""
+    display = Display(1366, 768)
+    try:
+        run = Run(display, ["--kiosk", "--music", "yes"], work)
+        check(run.geometry() == (0, 0, 1366, 768), f"window at {run.geometry()}")
+        time.sleep(2)  # the title
+        shot = display.screenshot()
+        check(picture_box(shot) == (171, 0, 1024, 768), f"picture at {picture_box(shot)}")
+        run.key("ctrl+Pause")
+        status, err = run.end()
+        check(status == 0, f"status {status}: {err}")
+    finally:
+        display.close()
+
+
+def a_display_that_does_not_answer_is_one_line_and_status_1(work):
+    start = time.monotonic()
+    proc = subprocess.run([TINSEL, "--dir", os.path.join(work, "demo")],
+                          env=dict(os.environ, DISPLAY=":197", XDG_CONFIG_HOME=work),
+                          capture_output=True, text=True, timeout=10)
+    took = time.monotonic() - start
+    check(proc.returncode == 1, f"status {proc.returncode}")
+    check(proc.stderr.count("\n") == 1 and "DISPLAY=:197" in proc.stderr, proc.stderr)
+    check(took < 2, f"took {took:.1f} s")
+
+
+def the_scale_is_clamped_and_the_window_remembers_its_place(work):
+    display = Display(1366, 768)
+    try:
+        run = Run(display, ["--scale", "16", "--music", "yes"], work)
+        x, y, w, h = run.geometry()
+        check((w, h) == (800, 600), f"window {w} x {h}")  # 3 x 200 lines fit in 768
+        subprocess.run(["xdotool", "windowsize", run.window(), "640", "480",
+                        "windowmove", run.window(), "50", "40"], env=display.env(), check=True)
+        time.sleep(0.5)
+        run.proc.send_signal(signal.SIGTERM)  # as the session ends
+        status, err = run.end()
+        check(status == 0 and "scale 16 does not fit" in err, f"{status}: {err}")
+        again = Run(display, ["--music", "yes"], work)
+        check(again.geometry() == (50, 40, 640, 480), f"window at {again.geometry()}")
+        again.proc.send_signal(signal.SIGTERM)
+        again.end()
+    finally:
+        display.close()
+
+
+CASES = {f.__name__: f for f in [
+    kiosk_covers_the_screen_without_a_window_manager,
+    a_display_that_does_not_answer_is_one_line_and_status_1,
+    the_scale_is_clamped_and_the_window_remembers_its_place,
+]}
+
+if __name__ == "__main__":
+    TINSEL, SOURCE, case = sys.argv[1:4]
+    need("Xvfb", "xwd", "xwdtopnm", "xdotool", "xwininfo")
+    with tempfile.TemporaryDirectory(prefix="tinsel-window-") as work:
+        demo_dir(work)
+        try:
+            CASES[case](work)
+        except AssertionError as failure:
+            print(f"{case}: {failure}")
+            sys.exit(1)
+    print(f"{case}: passed")
