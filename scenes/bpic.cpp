@@ -12,9 +12,12 @@
 #include "runtime/runtime.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
+#include "scenes/storyboard.h"
 #include "scenes/transitions.h"
 
 namespace scenes {
+
+namespace sb = storyboard;
 
 namespace {
 
@@ -23,12 +26,12 @@ void step_wait() {
 }
 
 void show_store_name() {
-    graphics::move_to(140, 80);
+    graphics::move_to(sb::store_name_place.x, sb::store_name_place.y);
     const graphics::Picture name{runtime::alloc(store_name_bytes)};
     // Safe form: a missing or foreign "dealer.pic" leaves the name out; the panel stays.
     if (read_store_name(name.addr)) {
         reveal_prepare(name);
-        reveal_at(name, 140, 80, 200);
+        reveal_at(name, sb::store_name_place.x, sb::store_name_place.y, 200);
     }
     release(name);
 }
@@ -36,21 +39,22 @@ void show_store_name() {
 }  // namespace
 
 bool read_store_name(uint16_t block) {
-    const int handle = runtime::open_file("dealer.pic", false);
+    const int handle = runtime::open_file(sb::store_name_file, false);
     if (handle < 0) return false;
     platform::dos_read(handle, runtime::bytes_at(block, store_name_bytes));
     runtime::close_file(handle);
     // The header is used as the picture's own: only the record of the name's
     // rectangle is trusted, so no reveal reads or writes beyond the block.
     const graphics::Picture name{block};
-    return name.size() == store_name_bytes && name.width() == 144 && name.height() == 84 &&
-           name.bits_per_pixel() == 2;
+    return name.size() == store_name_bytes && name.width() == sb::store_name_width &&
+           name.height() == sb::store_name_height &&
+           name.bits_per_pixel() == sb::store_name_bits_per_pixel;
 }
 
 void scene_bpic() {
     piclib::plopen("bpic");
     const graphics::Picture board = load("board");
-    scroll(board, 16);
+    scroll(board, sb::board.place.y);
     release(board);
 
     // Two more steps left above the bottom 16 lines, the right edge in colour 1.
@@ -69,37 +73,40 @@ void scene_bpic() {
     release(edge);
 
     std::array<graphics::Picture, 5> tramp{};
-    for (uint16_t i = 0; i < 5; ++i) tramp[i] = load(picture_name("tramp#", i).view());
+    for (uint16_t i = 0; i < tramp.size(); ++i)
+        tramp[i] = load(picture_name(sb::elf.pattern, i).view());
     const graphics::Picture midgit = load("midgit");
     // The figure moves by single pixels, so it is plotted, not copied.
-    for (int x = 24; x >= 0; --x) {
-        show_pixels(midgit, static_cast<uint16_t>(x), 25);
+    for (uint16_t i = 0; i < sb::robin.steps; ++i) {
+        show_pixels(midgit, static_cast<uint16_t>(sb::robin.place.x + sb::robin.x_step * i),
+                    sb::robin.place.y);
         step_wait();
     }
     release(midgit);
     const graphics::Picture eraser = graphics::new_picture(1, 8, 10);
-    show_pixels(eraser, 0, 25);
+    show_pixels(eraser, 0, sb::robin.place.y);
     release(eraser);
     pause(7, 4);
 
     for (uint16_t i = 1; i <= 4; ++i) {
-        show(tramp[i], 0, 20);
+        show(tramp[i], sb::elf.place.x, sb::elf.place.y);
         step_wait();
     }
     graphics::gs.draw_colour = 3;
     dissolve_at(140, 59, 112, 76, 15, 8);
     show_store_name();
     for (uint16_t i = 4; i-- > 0;) {
-        show(tramp[i], 0, 20);
+        show(tramp[i], sb::elf.place.x, sb::elf.place.y);
         step_wait();
     }
     for (const graphics::Picture picture : tramp) release(picture);
 
     std::array<graphics::Picture, 4> closing{};
-    for (uint16_t i = 0; i < 3; ++i) closing[i] = load(picture_name("move#", i).view());
+    for (uint16_t i = 0; i < 3; ++i)
+        closing[i] = load(picture_name(sb::elf_leaving.pattern, i).view());
     closing[3] = graphics::new_picture(1, 40, 140);  // blanks x 0 ... 39, y 20 ... 159
     for (const graphics::Picture picture : closing) {
-        show(picture, 0, 20);
+        show(picture, sb::elf_leaving.place.x, sb::elf_leaving.place.y);
         release(picture);
         wait(20000, 15000);
     }
@@ -111,7 +118,7 @@ void scene_bpic() {
 
     const graphics::Picture snow = load("snow");
     reveal_prepare(snow);
-    reveal_at(snow, 0, 137, 200);
+    reveal_at(snow, sb::snow.place.x, sb::snow.place.y, 200);
     release(snow);
     reveal_release();
 }

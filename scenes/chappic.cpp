@@ -6,50 +6,28 @@
 #include "piclib/piclib.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
+#include "scenes/storyboard.h"
 #include "scenes/transitions.h"
 
 namespace scenes {
 
-namespace {
-
-struct Place {
-    uint16_t x, y;
-};
-
-constexpr std::array<Place, 7> chap_places{
-    {{80, 32}, {80, 32}, {84, 0}, {88, 0}, {148, 0}, {212, 0}, {176, 0}}};  // "chap1" ... "chap7"
-constexpr std::array<Place, 9> j_places{{{0, 44},
-                                         {72, 29},
-                                         {76, 29},
-                                         {136, 86},
-                                         {132, 49},
-                                         {180, 49},
-                                         {188, 49},
-                                         {192, 47},
-                                         {156, 35}}};  // "j0" ... "j8"
-
-struct Ribbon {
-    std::string_view name;
-    uint16_t row;
-};
-constexpr std::array<Ribbon, 3> ribbons{{{"rib1", 44}, {"rib2", 49}, {"rib3", 49}}};
-
-}  // namespace
+namespace sb = storyboard;
 
 void scene_chappic() {
     piclib::plopen("chappic");
-    for (uint16_t i = 1; i <= 7; ++i) {
-        show_once(picture_name("chap#", i).view(), chap_places[i - 1].x, chap_places[i - 1].y);
+    for (uint16_t i = 1; i <= sb::chap_places.size(); ++i) {
+        show_once(picture_name("chap#", i).view(), sb::chap_places[i - 1].x,
+                  sb::chap_places[i - 1].y);
         wait(20000, 8000);
     }
-    for (const Ribbon& ribbon : ribbons) {
+    for (const sb::Ribbon& ribbon : sb::ribbons) {
         const graphics::Picture picture = load(ribbon.name);
         scroll(picture, ribbon.row);
         release(picture);
     }
     piclib::plopen("jypic");
-    for (uint16_t i = 0; i <= 8; ++i) {
-        show_once(picture_name("j#", i).view(), j_places[i].x, j_places[i].y);
+    for (uint16_t i = 0; i < sb::j_places.size(); ++i) {
+        show_once(picture_name("j#", i).view(), sb::j_places[i].x, sb::j_places[i].y);
         wait(20000, 8000);
     }
     pause(7, 3);

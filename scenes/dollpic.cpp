@@ -7,27 +7,24 @@
 #include "runtime/heap.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
+#include "scenes/storyboard.h"
 #include "scenes/transitions.h"
 
 namespace scenes {
+
+namespace sb = storyboard;
 
 namespace {
 
 graphics::Picture sur0a{};  // carried along while "sur0b" enters
 
-struct Place {
-    uint16_t x, y;
-};
-constexpr std::array<Place, 6> sur_places{
-    {{56, 8}, {64, 8}, {76, 0}, {84, 12}, {104, 11}, {116, 11}}};  // "sur1" ... "sur6"
-
 void step_wait() {
     wait(15000, 5000);
 }
 
-// The walking doll, the frame of this step, at (x, 20).
+// The walking doll, the frame of this step, at x on the doll's line.
 void doll_at(uint16_t x) {
-    show(doll_frames[doll_step % 4], x, 20);
+    show(doll_frames[doll_step % 4], x, sb::doll_y);
 }
 
 }  // namespace
@@ -38,7 +35,7 @@ void scroll_in_with_doll(graphics::Picture picture, uint16_t row, bool carry_sur
     const uint16_t columns = scroll_columns(picture);
     const graphics::Picture strip = make_scroll_strip(picture);
     uint16_t entry = 316;
-    uint16_t follower_x = 152;
+    uint16_t follower_x = sb::sleigh_carried.place.x;
     for (uint16_t c = 0; c < columns; ++c) {
         fill_scroll_strip(strip, picture, c);
         // Only the part from `entry` rightwards moves: it widens by 4 pixels a step.
@@ -51,10 +48,10 @@ void scroll_in_with_doll(graphics::Picture picture, uint16_t row, bool carry_sur
         graphics::draw_picture(strip);
         runtime::release(moving.addr);
         if (carry_sur0a) {
-            show(sur0a, follower_x, 142);
-            follower_x = static_cast<uint16_t>(follower_x - 4);
+            show(sur0a, follower_x, sb::sleigh_carried.place.y);
+            follower_x = static_cast<uint16_t>(follower_x + sb::sleigh_carried.x_step);
         }
-        doll_at(144);
+        doll_at(sb::doll_xs[3]);
         entry = static_cast<uint16_t>(entry - 4);
         step_wait();
         ++doll_step;
@@ -67,18 +64,20 @@ void scene_dollpic() {
 
     const graphics::Picture box = load("box");
     reveal_prepare(box);
-    reveal_at(box, 0, 0, 200);
+    reveal_at(box, sb::box.place.x, sb::box.place.y, 200);
     release(box);
 
     for (uint16_t i = 0; i < 4; ++i) doll_frames[i] = load(picture_name("doll#", i).view());
 
     // The doll moves out.
-    for (uint16_t i = 0; i <= 22; ++i) {
-        show_once(picture_name("bdoll##", i).view(), static_cast<uint16_t>(40 + 4 * i), 20);
+    for (uint16_t i = sb::doll_out.first; i <= sb::doll_out.last; ++i) {
+        show_once(picture_name(sb::doll_out.pattern, i).view(),
+                  static_cast<uint16_t>(sb::doll_out.place.x + sb::doll_out.x_step * i),
+                  sb::doll_out.place.y);
         step_wait();
     }
     doll_step = 0;
-    for (const uint16_t x : {uint16_t{132}, uint16_t{136}}) {
+    for (const uint16_t x : {sb::doll_xs[0], sb::doll_xs[1]}) {
         doll_at(x);
         step_wait();
         ++doll_step;
@@ -91,33 +90,33 @@ void scene_dollpic() {
         const graphics::Picture moving = graphics::capture_picture(c, 130);
         graphics::move_to(0, 0);
         graphics::draw_picture(moving);
-        doll_at(140);
+        doll_at(sb::doll_xs[2]);
         step_wait();
         runtime::release(moving.addr);
         ++doll_step;
     }
 
     for (int i = 0; i < 20; ++i) {
-        doll_at(144);
+        doll_at(sb::doll_xs[3]);
         step_wait();
         ++doll_step;
     }
 
     sur0a = load("sur0a");
-    scroll_in_with_doll(sur0a, 142, false);
+    scroll_in_with_doll(sur0a, sb::sleigh_scroll.place.y, false);
     for (uint16_t x = 244; x >= 160; x = static_cast<uint16_t>(x - 4)) {
-        graphics::move_to(x, 142);
+        graphics::move_to(x, sb::sleigh_scroll.place.y);
         const graphics::Picture moving = graphics::capture_picture(319, 199);
-        graphics::move_to(static_cast<uint16_t>(x - 4), 142);
+        graphics::move_to(static_cast<uint16_t>(x - 4), sb::sleigh_scroll.place.y);
         graphics::draw_picture(moving);
-        doll_at(144);
+        doll_at(sb::doll_xs[3]);
         runtime::release(moving.addr);
         step_wait();
         ++doll_step;
     }
 
     const graphics::Picture sur0b = load("sur0b");
-    scroll_in_with_doll(sur0b, 14, true);
+    scroll_in_with_doll(sur0b, sb::shop_scroll.place.y, true);
     release(sur0b);
     release(sur0a);
     sur0a = {};
@@ -126,8 +125,8 @@ void scene_dollpic() {
         frame = {};
     }
 
-    for (uint16_t j = 1; j <= 6; ++j) {
-        show_once(picture_name("sur#", j).view(), sur_places[j - 1].x, sur_places[j - 1].y);
+    for (uint16_t j = 1; j <= sb::sur_places.size(); ++j) {
+        show_once(picture_name("sur#", j).view(), sb::sur_places[j - 1].x, sb::sur_places[j - 1].y);
         wait(30000, 10000);
     }
 }

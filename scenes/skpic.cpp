@@ -10,9 +10,12 @@
 #include "scenes/random.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
+#include "scenes/storyboard.h"
 #include "scenes/transitions.h"
 
 namespace scenes {
+
+namespace sb = storyboard;
 
 namespace {
 
@@ -75,8 +78,8 @@ void scene_skpic() {
     path_x = read_path("xccc.dat");
     path_y = read_path("yccc.dat");
 
-    for (int16_t n = 200; n <= 211; ++n) {
-        draw_frame(n, 0, 104);
+    for (int16_t n = sb::skater_ready.first; n <= sb::skater_ready.last; ++n) {
+        draw_frame(n, sb::skater_ready.place.x, sb::skater_ready.place.y);
         wait(8000, 1000);
     }
     for (int16_t n = 0; n < static_cast<int16_t>(path_entries); ++n) {
@@ -92,9 +95,11 @@ void scene_skpic() {
         step_falling_dots();
         wait(16000, 2000);
     }
-    for (int16_t k = 0; k <= 15; ++k) {
-        draw_frame(static_cast<int16_t>(225 + k), static_cast<uint16_t>(256 + 4 * k),
-                   static_cast<uint16_t>(86 + k / 2));
+    constexpr sb::Shown leaving = sb::skater_exit;
+    for (int16_t k = 0; k <= leaving.last - leaving.first; ++k) {
+        draw_frame(static_cast<int16_t>(leaving.first + k),
+                   static_cast<uint16_t>(leaving.place.x + leaving.x_step * k),
+                   static_cast<uint16_t>(leaving.place.y + leaving.y_half_step * k / 2));
         wait(8000, 1000);
     }
     frame_number = 241;
@@ -106,7 +111,7 @@ void scene_skpic() {
     graphics::gs.draw_colour = 1;
     dissolve_at(0, 23, 320, 177, 8, 4);
     const graphics::Picture chap0 = load("chap0");
-    scroll(chap0, 0);
+    scroll(chap0, sb::closing_scroll.place.y);
     release(chap0);
 }
 
