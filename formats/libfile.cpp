@@ -63,8 +63,11 @@ std::vector<uint8_t> build_library(std::span<const LibraryItem> items) {
         if (item.name.size() > max_name_chars)
             throw FormatError("picture name \"" + printable(item.name) +
                               "\" is longer than 11 characters");
-        if (item.name.find('\0') != std::string::npos)
-            throw FormatError("picture name \"" + printable(item.name) + "\" holds a NUL");
+        // A name is shown on terminals: printable ASCII only (no NUL either).
+        for (const unsigned char c : item.name)
+            if (c < 0x20 || c >= 0x7F)
+                throw FormatError("picture name \"" + printable(item.name) +
+                                  "\" holds a byte that is not printable ASCII");
         if (!names.insert(item.name).second)
             throw FormatError("picture name \"" + printable(item.name) + "\" is given twice");
     }

@@ -18,7 +18,7 @@ struct LibraryItem {
     PictureData picture;
     Form form = Form::automatic;
 };
-// Checks the names (1 to 11 characters, no NUL, unique, letter case
+// Checks the names (1 to 11 characters, printable ASCII, unique, letter case
 // counting) and the count; records follow the directory in the given order.
 std::vector<uint8_t> build_library(std::span<const LibraryItem> items);
 

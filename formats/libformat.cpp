@@ -1,9 +1,14 @@
 // Pictures from images and back, the run-length stream, records and colours.
 #include "formats/libformat.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/pc/colours.h"
 
@@ -329,20 +334,75 @@ std::vector<Rgb> picture_colours(uint8_t bits_per_pixel, const ColourChoice& cho
 
 // ---- Host files ----
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FormatError(path + ": cannot open");
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-    if (in.bad()) throw FormatError(path + ": cannot read");
+std::vector<uint8_t> read_file(const std::string& path, size_t max_bytes) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw FormatError(path + ": is a folder, not a file");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FormatError(path + ": cannot open (" + std::strerror(errno) + ")");
+    std::vector<uint8_t> bytes;
+    std::array<uint8_t, 65536> chunk;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int code = errno;
+            ::close(fd);
+            throw FormatError(path + ": cannot read (" + std::strerror(code) + ")");
+        }
+        if (got == 0) break;
+        if (bytes.size() + size_t(got) > max_bytes) {
+            ::close(fd);
+            throw FormatError(path + ": longer than " + std::to_string(max_bytes >> 20) +
+                              " MB; no picture file is that long");
+        }
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    ::close(fd);
     return bytes;
 }
 
 void write_file(const std::string& path, std::span<const uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw FormatError(path + ": cannot create");
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out.flush()) throw FormatError(path + ": cannot write");
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw FormatError(path + ": cannot create a file beside it (" + std::strerror(errno) + ")");
+    auto fail = [&](const char* what) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw FormatError(path + ": " + what + " (" + std::strerror(code) +
+                          "); the file is as it was");
+    };
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) fail("cannot write");
+        done += size_t(put);
+    }
+    // mkstemp makes the file for its owner only; give it the usual rights.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) fail("cannot set the file's rights");
+    if (::fsync(fd) != 0) fail("cannot flush to the disk");
+    if (::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        throw FormatError(path + ": cannot write (" + std::strerror(errno) + ")");
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temp.c_str());
+        throw FormatError(path + ": cannot replace (" + std::strerror(code) + ")");
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 }  // namespace formats

@@ -99,7 +99,16 @@ struct ColourChoice {
 std::vector<Rgb> picture_colours(uint8_t bits_per_pixel, const ColourChoice& choice);
 
 // ---- Host files. ----
-std::vector<uint8_t> read_file(const std::string& path);
+// What read_file takes at most: more than any library can hold (255 records
+// of 64 KB), so that a device or a huge file is refused, not swallowed.
+constexpr size_t max_file_bytes = 32u << 20;
+// A regular file or a device, read whole; a folder, a file that cannot be
+// read or one longer than max_bytes throws FormatError naming the path.
+std::vector<uint8_t> read_file(const std::string& path, size_t max_bytes = max_file_bytes);
+// Writes a temporary file beside path, flushes it to the disk and renames it
+// into place, so that path holds either its old bytes or all the new ones
+// (a reader that has the old file open keeps reading the old bytes). On any
+// failure the temporary file is removed and FormatError names the path.
 void write_file(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace formats

@@ -219,6 +219,8 @@ TEST(Libraries, BadNamesAndTooManyPicturesAreRefused) {
         {{"", p}},
         {{"same", p}, {"same", p}},
         {{std::string("nul\0in", 6), p}},
+        {{"esc\x1b[2J", p}},
+        {{"line\nbreak", p}},
         std::vector<fmt::LibraryItem>(256, {"x", p}),
     };
     for (const auto& items : bad) EXPECT_THROW(fmt::build_library(items), fmt::FormatError);
@@ -272,7 +274,9 @@ TEST(Png, ImagesComeBackByColourAndStrangersAreNamed) {
         fmt::map_colours(odd, colours, "art.png");
         FAIL() << "a colour outside the palette was accepted";
     } catch (const fmt::FormatError& error) {
-        EXPECT_NE(std::string(error.what()).find("art.png: pixel (4, 2)"), std::string::npos)
+        EXPECT_NE(std::string(error.what())
+                      .find("art.png: 1 pixel has a colour outside the picture's: (4, 2) #FF12FF"),
+                  std::string::npos)
             << error.what();
     }
     odd.rgba[4 * (2 * 5 + 4) + 3] = 0;  // transparent: value 0

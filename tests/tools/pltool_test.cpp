@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,7 +104,7 @@ TEST_F(Pltool, WhatItPacksLoadsAndExtractsAsTheSamePixels) {
             const auto block = runtime::bytes_at(picture.addr, uint32_t(expected.size()));
             EXPECT_EQ(Bytes(block.begin(), block.end()), expected);
         }
-        r = run("extract" + options + "lib.pl pic back.png");
+        r = run("extract --force" + options + "lib.pl pic back.png");
         ASSERT_EQ(r.status, 0) << r.err;
         const fmt::RgbaImage back = fmt::read_png(path("back.png").string());
         EXPECT_EQ(fmt::map_colours(back, fmt::picture_colours(c.bpp, c.colours), "back").values,
@@ -171,7 +172,8 @@ TEST_F(Pltool, MistakesEndWithAMessageAndStatusOne) {
         std::string args;
         std::string message;
     } cases[] = {
-        {"pack out.pl odd.png", "odd.png: pixel (2, 1) has colour #010203"},
+        {"pack out.pl odd.png",
+         "odd.png: 1 pixel has a colour outside the picture's: (2, 1) #010203"},
         {"pack out.pl ok.png:same ok.png:same", "\"same\" is given twice"},
         {"pack out.pl ok.png:twelve_chars", "longer than 11 characters"},
         {"pack out.pl ok.png:a:1:2:squeezed", "not stored, packed or auto"},
@@ -233,7 +235,7 @@ TEST_F(Pltool, ExtractAllAndTheContactSheetShowEveryPicture) {
     Result r = run("extract lib.pl --all pictures");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(path("pictures/a.png")));
-    EXPECT_TRUE(fs::exists(path("pictures/b_2.png")));
+    EXPECT_TRUE(fs::exists(path("pictures/b%2F2.png")));
     r = run("sheet lib.pl sheet.png");
     ASSERT_EQ(r.status, 0) << r.err;
     const fmt::RgbaImage sheet = fmt::read_png(path("sheet.png").string());
@@ -247,17 +249,39 @@ TEST_F(Pltool, CheckRefusesEveryMalformedLibrary) {
         if (entry.path().extension() != ".pl") continue;
         const Result r = run("check '" + entry.path().string() + "'");
         EXPECT_EQ(r.status, 1) << entry.path().filename() << "\n" << r.out;
-        // list still shows what can be read of it
-        EXPECT_EQ(run("list '" + entry.path().string() + "'").status, 0) << entry.path();
+        // list shows what can be read of it, or says in one line that it is no library
+        const Result listed = run("list '" + entry.path().string() + "'");
+        if (listed.status != 0) {
+            EXPECT_EQ(listed.status, 1) << entry.path();
+            EXPECT_NE(listed.err.find("is no picture library or picture file"), std::string::npos)
+                << listed.err;
+            EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 1) << listed.err;
+        }
     }
 }
 
-TEST_F(Pltool, HelpNamesEveryCommand) {
+TEST_F(Pltool, HelpNamesEveryCommandAndEachCommandHasItsOwn) {
     const Result r = run("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"pack", "@MANIFEST", "--picture", "list", "extract", "--all", "check",
-                             "sheet", "--bpp", "--palette", "--background", "--foreground"})
+    for (const char* word : {"pack", "--picture", "list", "extract", "--all", "check", "sheet",
+                             "--bpp", "--palette", "--background", "--foreground"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    const struct {
+        const char* command;
+        std::vector<const char*> words;
+    } commands[] = {
+        {"pack", {"Usage: pltool pack", "@MANIFEST", "--picture", "--force", "--bpp"}},
+        {"list", {"Usage: pltool list"}},
+        {"extract", {"Usage: pltool extract", "--all", "manifest", "--force", "--palette"}},
+        {"check", {"Usage: pltool check", "--as", "store name", "letter case"}},
+        {"sheet", {"Usage: pltool sheet", "320 x 200"}},
+    };
+    for (const auto& c : commands) {
+        const Result help = run(std::string(c.command) + " --help");
+        EXPECT_EQ(help.status, 0) << c.command;
+        for (const char* word : c.words)
+            EXPECT_NE(help.out.find(word), std::string::npos) << c.command << ": " << word;
+    }
 }
 
 }  // namespace

@@ -1,29 +1,26 @@
 // pltool pack: PNG images, named on the command line or in manifests, into
-// a picture library or a picture file.
+// a picture library or a picture file, written whole or not at all.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <iostream>
 
 #include "formats/libfile.h"
+#include "formats/manifest.h"
 #include "formats/png_io.h"
 #include "tools/pltool/options.h"
+#include "tools/pltool/storyboard_check.h"
 
 namespace pltool {
 
-namespace fmt = formats;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Item {
-    std::string file;  // the PNG image
-    std::string name;
-    uint16_t x = 0, y = 0;
-    fmt::Form form = fmt::Form::automatic;
+    formats::ManifestItem picture;
+    std::string path;   // the PNG image as the host finds it
     std::string where;  // for messages: the argument, or manifest:line
 };
 
@@ -35,15 +32,11 @@ uint16_t coordinate(const std::string& text, const std::string& where) {
     return static_cast<uint16_t>(value);
 }
 
-fmt::Form form_of(const std::string& text, const std::string& where) {
-    if (text == "stored") return fmt::Form::stored;
-    if (text == "packed") return fmt::Form::packed;
-    if (text == "auto" || text.empty()) return fmt::Form::automatic;
+formats::Form form_of(const std::string& text, const std::string& where) {
+    if (text == "stored") return formats::Form::stored;
+    if (text == "packed") return formats::Form::packed;
+    if (text == "auto" || text.empty()) return formats::Form::automatic;
     throw UsageError(where + ": \"" + text + "\" is not stored, packed or auto");
-}
-
-std::string base_name(const std::string& file) {
-    return fs::path(file).stem().string();
 }
 
 // FILE.png[:NAME[:X:Y[:FORM]]]
@@ -53,7 +46,8 @@ Item parse_item(const std::string& arg) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     size_t end = lower.rfind(".png:");
     end = end == std::string::npos ? arg.size() : end + 4;
-    Item item{arg.substr(0, end), {}, 0, 0, fmt::Form::automatic, "\"" + arg + "\""};
+    Item item{{}, arg.substr(0, end), "\"" + arg + "\""};
+    item.picture.file = item.path;
     std::vector<std::string> fields;
     for (size_t at = end; at < arg.size();) {
         const size_t next = std::min(arg.find(':', at + 1), arg.size());
@@ -62,92 +56,116 @@ Item parse_item(const std::string& arg) {
     }
     if (fields.size() == 2 || fields.size() > 4)
         throw UsageError(item.where + ": expected FILE.png[:NAME[:X:Y[:FORM]]]");
-    item.name = !fields.empty() && !fields[0].empty() ? fields[0] : base_name(item.file);
+    item.picture.name =
+        !fields.empty() && !fields[0].empty() ? fields[0] : fs::path(item.path).stem().string();
     if (fields.size() >= 3) {
-        item.x = coordinate(fields[1], item.where);
-        item.y = coordinate(fields[2], item.where);
+        item.picture.x = coordinate(fields[1], item.where);
+        item.picture.y = coordinate(fields[2], item.where);
     }
-    if (fields.size() == 4) item.form = form_of(fields[3], item.where);
+    if (fields.size() == 4) item.picture.form = form_of(fields[3], item.where);
     return item;
 }
 
-// NAME FILE.png [X Y] [stored|packed|auto], '#' comments.
-std::vector<Item> parse_manifest(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw UsageError(path + ": cannot open the manifest");
+// Every item of a manifest; every fault of it goes to errors.
+std::vector<Item> read_manifest(const std::string& path, std::vector<std::string>& errors) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = formats::read_file(path, 1u << 20);
+    } catch (const formats::FormatError& error) {
+        errors.push_back(std::string(error.what()) + " (a manifest)");
+        return {};
+    }
+    const formats::Manifest manifest = formats::parse_manifest(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
+    errors.insert(errors.end(), manifest.errors.begin(), manifest.errors.end());
     const fs::path folder = fs::path(path).parent_path();
     std::vector<Item> items;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w{std::istream_iterator<std::string>(words),
-                                   std::istream_iterator<std::string>()};
-        if (w.empty()) continue;
-        const std::string where = path + ":" + std::to_string(number);
-        if (w.size() < 2 || w.size() > 5)
-            throw UsageError(where + ": expected NAME FILE.png [X Y] [stored|packed|auto]");
-        Item item{(folder / w[1]).string(), w[0], 0, 0, fmt::Form::automatic, where};
-        size_t next = 2;
-        if (w.size() >= 4) {
-            item.x = coordinate(w[2], where);
-            item.y = coordinate(w[3], where);
-            next = 4;
-        }
-        if (next < w.size()) item.form = form_of(w[next++], where);
-        if (next != w.size())
-            throw UsageError(where + ": expected NAME FILE.png [X Y] [stored|packed|auto]");
-        items.push_back(item);
+    for (const formats::ManifestItem& picture : manifest.items) {
+        const fs::path file(picture.file);
+        items.push_back({picture, file.is_absolute() ? file.string() : (folder / file).string(),
+                         path + ":" + std::to_string(picture.line)});
     }
     return items;
 }
 
-fmt::PictureData picture_of(const Item& item, const Options& options) {
-    const std::vector<fmt::Rgb> colours =
-        fmt::picture_colours(options.bits_per_pixel, options.colours);
-    const fmt::RgbaImage rgba = fmt::read_png(item.file);
-    const fmt::Image image = fmt::map_colours(rgba, colours, item.file);
+formats::PictureData picture_of(const Item& item, const Options& options) {
+    const uint8_t bpp =
+        item.picture.bits_per_pixel ? item.picture.bits_per_pixel : options.bits_per_pixel;
+    const std::vector<formats::Rgb> colours = formats::picture_colours(bpp, options.colours);
+    const formats::RgbaImage rgba = formats::read_png(item.path);
+    const formats::Image image =
+        formats::map_colours(rgba, colours, item.path, colours_text(bpp, options.colours));
     try {
-        return fmt::picture_from_image(image, options.bits_per_pixel, item.x, item.y);
-    } catch (const fmt::FormatError& error) {
-        throw fmt::FormatError(item.file + ": " + error.what());
+        return formats::picture_from_image(image, bpp, item.picture.x, item.picture.y);
+    } catch (const formats::FormatError& error) {
+        throw formats::FormatError(item.path + ": " + error.what());
     }
+}
+
+void throw_all(const std::vector<std::string>& errors) {
+    if (errors.empty()) return;
+    std::string text;
+    for (size_t i = 0; i < errors.size(); ++i) text += (i ? "\npltool: " : "") + errors[i];
+    throw UsageError(text);
 }
 
 }  // namespace
 
 int pack(const Options& options) {
-    if (!options.picture_file.empty()) {
-        if (options.words.size() != 1)
-            throw UsageError("pack --picture OUT.pic takes one image: FILE.png[:NAME[:X:Y]]");
-        const Item item = parse_item(options.words[0]);
-        if (item.form == fmt::Form::packed)
-            throw UsageError(item.where + ": a picture file holds a stored picture");
-        fmt::write_file(options.picture_file, fmt::picture_file(picture_of(item, options)));
-        return 0;
-    }
-    if (options.words.size() < 2) throw UsageError("pack needs OUT.pl and at least one item");
+    const bool picture_file = !options.picture_file.empty();
+    const std::string out = picture_file            ? options.picture_file
+                            : options.words.empty() ? std::string()
+                                                    : options.words[0];
+    const size_t first_item = picture_file ? 0 : 1;
+    if (out.empty() || options.words.size() <= first_item)
+        throw UsageError("pack needs OUT.pl and at least one item; see pltool pack --help");
+    if (picture_file && options.words.size() != 1)
+        throw UsageError("pack --picture OUT.pic takes one image: FILE.png[:NAME[:X:Y]]");
+
+    std::vector<std::string> errors;
     std::vector<Item> items;
-    for (size_t i = 1; i < options.words.size(); ++i) {
+    std::vector<std::string> inputs;
+    for (size_t i = first_item; i < options.words.size(); ++i) {
         const std::string& arg = options.words[i];
         if (arg.size() > 1 && arg[0] == '@') {
-            for (Item& item : parse_manifest(arg.substr(1))) items.push_back(std::move(item));
+            inputs.push_back(arg.substr(1));
+            for (Item& item : read_manifest(arg.substr(1), errors))
+                items.push_back(std::move(item));
         } else {
             items.push_back(parse_item(arg));
         }
     }
-    std::vector<fmt::LibraryItem> pictures;
+    for (const Item& item : items) inputs.push_back(item.path);
+    check_output(out, inputs, OutputKind::library_or_picture, false, options.force);
+    throw_all(errors);
+
+    std::vector<formats::LibraryItem> pictures;
     for (const Item& item : items) {
-        pictures.push_back({item.name, picture_of(item, options), item.form});
+        try {
+            pictures.push_back({item.picture.name, picture_of(item, options), item.picture.form});
+        } catch (const std::exception& error) {
+            errors.push_back(error.what());
+        }
     }
+    throw_all(errors);
+
     std::vector<uint8_t> bytes;
-    try {
-        bytes = fmt::build_library(pictures);
-    } catch (const fmt::FormatError& error) {
-        throw fmt::FormatError(options.words[0] + ": " + error.what());
+    if (picture_file) {
+        if (items[0].picture.form == formats::Form::packed)
+            throw UsageError(items[0].where + ": a picture file holds a stored picture");
+        bytes = formats::picture_file(pictures[0].picture);
+        for (const std::string& note : store_name_faults(pictures[0].picture))
+            std::cerr << "pltool: warning: " << out << ": " << note << "\n";
+    } else {
+        try {
+            bytes = formats::build_library(pictures);
+        } catch (const formats::FormatError& error) {
+            throw formats::FormatError(out + ": " + error.what());
+        }
+        for (const std::string& note : scene_faults(out, "", bytes))
+            std::cerr << "pltool: warning: " << note << "\n";
     }
-    fmt::write_file(options.words[0], bytes);
+    formats::write_file(out, bytes);
     return 0;
 }
 

@@ -1,10 +1,13 @@
 // pltool sheet: every picture of a library on one PNG, each with its name
-// underneath, laid out in rows no wider than the widest of sheet_width and
-// the widest picture.
+// underneath, laid out in rows of sheet_width. A picture larger than the
+// screen is shown cut to the screen's size, so that no library makes a sheet
+// larger than 255 screens.
 #include <algorithm>
+#include <iostream>
 #include <set>
 
 #include "formats/libfile.h"
+#include "formats/manifest.h"
 #include "formats/png_io.h"
 #include "platform/pc/font8x8.h"
 #include "tools/pltool/options.h"
@@ -16,8 +19,9 @@ namespace fmt = formats;
 namespace {
 
 constexpr uint32_t sheet_width = 1024;
-constexpr uint32_t gap = 8;            // around and between cells
-constexpr uint32_t label_height = 12;  // an 8-pixel line of text and its spacing
+constexpr uint32_t cut_width = 320, cut_height = 200;  // the screen
+constexpr uint32_t gap = 8;                            // around and between cells
+constexpr uint32_t label_height = 12;                  // an 8-pixel line of text and its spacing
 // Sheet values 0 to 15 are the RGBI colours; these two are the sheet's own.
 constexpr uint8_t backdrop = 16;
 constexpr uint8_t frame = 17;
@@ -41,11 +45,25 @@ void draw_text(fmt::Image& sheet, uint32_t x, uint32_t y, const std::string& tex
     }
 }
 
+// The top left of the image, at most the screen's size.
+fmt::Image cut(const fmt::Image& image) {
+    fmt::Image out{std::min(image.width, cut_width), std::min(image.height, cut_height), {}};
+    out.values.reserve(size_t(out.width) * out.height);
+    for (uint32_t y = 0; y < out.height; ++y)
+        for (uint32_t x = 0; x < out.width; ++x) out.values.push_back(image.at(x, y));
+    return out;
+}
+
 }  // namespace
 
 int sheet(const Options& options) {
-    if (options.words.size() != 2) throw UsageError("sheet LIB.pl OUT.png");
-    const std::vector<uint8_t> file = fmt::read_file(options.words[0]);
+    if (options.words.size() != 2)
+        throw UsageError("sheet LIB.pl OUT.png; see pltool sheet --help");
+    const Input input = read_input(options.words[0]);
+    if (input.kind != FileKind::library)
+        throw UsageError(options.words[0] + ": a picture file; extract FILE.pic OUT.png shows it");
+    check_output(options.words[1], {options.words[0]}, OutputKind::png, false, options.force);
+    const std::vector<uint8_t>& file = input.bytes;
     const std::array<fmt::Rgb, 16> rgbi = fmt::rgbi_colours();
 
     std::vector<Cell> cells;
@@ -54,9 +72,14 @@ int sheet(const Options& options) {
         if (!entry.name_terminated || !seen.insert(entry.name).second) continue;
         const fmt::Record record = fmt::read_record(file, entry.offset);
         const uint8_t bpp = record.picture.bits_per_pixel;
-        Cell cell{entry.name, {}, 0, 0, 0};
+        Cell cell{fmt::printable_name(entry.name), {}, 0, 0, 0};
         if (record.loads && (bpp == 1 || bpp == 2 || bpp == 4)) {
-            cell.image = fmt::image_from_picture(record.picture);
+            const fmt::Image whole = fmt::image_from_picture(record.picture);
+            cell.image = cut(whole);
+            if (cell.image.width != whole.width || cell.image.height != whole.height)
+                std::cout << options.words[0] << ": picture \"" << cell.name << "\", "
+                          << whole.width << " x " << whole.height << ", shown cut to "
+                          << cell.image.width << " x " << cell.image.height << "\n";
             // Each value becomes the RGBI colour it shows.
             const std::vector<fmt::Rgb> colours = fmt::picture_colours(bpp, options.colours);
             for (uint8_t& v : cell.image.values)
@@ -67,8 +90,7 @@ int sheet(const Options& options) {
         cells.push_back(std::move(cell));
     }
 
-    uint32_t width = sheet_width;
-    for (const Cell& cell : cells) width = std::max(width, cell.width + 2 * gap);
+    const uint32_t width = sheet_width;
     uint32_t x = gap, y = gap, row_height = 0, used_width = 2 * gap;
     for (Cell& cell : cells) {
         if (x > gap && x + cell.width + gap > width) {
