@@ -110,6 +110,7 @@ enum class Work : uint8_t {
     random,       // one random number
     scan_step,    // one cell examined by the dissolve's phase scan
     call,         // the overhead of a call into a routine of the package
+    kinds,        // not a kind: how many there are (the cost tables' size)
 };
 void spend(Work work, uint32_t count = 1);
 

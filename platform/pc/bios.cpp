@@ -76,12 +76,6 @@ std::array<uint8_t, 16> default_palette(uint8_t bios_mode) {
     return p;
 }
 
-// An RGBI colour number in the enhanced adapter's 6-bit form for its
-// 200-line modes: intensity goes to bit 4.
-uint8_t enhanced_of_rgbi(uint8_t colour) {
-    return uint8_t((colour & 7) | (colour & 8) << 1);
-}
-
 bool graphics_mode(uint8_t bios_mode) {
     return bios_mode >= 4;
 }
@@ -89,20 +83,14 @@ bool graphics_mode(uint8_t bios_mode) {
 }  // namespace
 
 void Machine::Impl::power_on() {
-    // Timer 0 ticks 18.2 times a second; timer 2 is ready for the beep.
-    timers[0] = TimerChannel{};
-    timers[2] = TimerChannel{.mode = 3, .access = 3, .divisor = 0x0533};
-    next_timer = 65536 * master_per_pit;
-    port61 = 0;
-    speaker.push_back({0, port61, timers[2].divisor, timers[2].mode});
-
-    bios_data.fill(0);
-    set_data_word(0x10, 0x0021);  // equipment: 80-column colour display, a floppy drive
-    set_data_word(0x13, 640);     // memory in KB
+    timer.power_on();
+    memory.bios_data.fill(0);
+    memory.set_data_word(bda_equipment, 0x0021);  // 80-column colour display, a floppy drive
+    memory.set_data_word(bda_memory_kb, 640);
     if (config.adapter == Adapter::enhanced) {
         // The enhanced adapter's save pointer: its parameter table in its ROM.
-        set_data_word(0xA8, 0x0200);
-        set_data_word(0xAA, 0xC000);
+        memory.set_data_word(bda_save_pointer, 0x0200);
+        memory.set_data_word(bda_save_pointer + 2, 0xC000);
     }
     set_mode(3, false);
 }
@@ -111,42 +99,45 @@ void Machine::Impl::set_mode(uint8_t mode, bool charge) {
     const ModeSetting* s = find_mode(mode, config.kind);
     if (!s) return;  // not a mode of this machine: nothing changes
     bios_mode = mode;
-    mode_control = s->mode_control;
-    colour_select = s->colour_select;
-    crtc.fill(0);
-    std::copy(s->crtc->begin(), s->crtc->end(), crtc.begin());
+    adapter.mode_control = s->mode_control;
+    adapter.colour_select = s->colour_select;
+    adapter.crtc.fill(0);
+    std::copy(s->crtc->begin(), s->crtc->end(), adapter.crtc.begin());
 
-    bios_data[0x49] = mode;
-    set_data_word(0x4A, s->columns);
-    set_data_word(0x4C, s->page_bytes);
-    set_data_word(0x4E, 0);
-    for (int i = 0x50; i < 0x60; ++i) bios_data[i] = 0;  // cursor positions
-    set_data_word(0x60, 0x0607);                         // cursor lines 6-7
-    bios_data[0x62] = 0;
-    set_data_word(0x63, 0x3D4);
-    bios_data[0x65] = s->mode_control;
-    bios_data[0x66] = s->colour_select;
+    std::array<uint8_t, 256>& data = memory.bios_data;
+    data[bda_video_mode] = mode;
+    memory.set_data_word(bda_columns, s->columns);
+    memory.set_data_word(bda_page_bytes, s->page_bytes);
+    memory.set_data_word(bda_page_start, 0);
+    std::fill_n(&data[bda_cursor_positions], 16, 0);
+    memory.set_data_word(bda_cursor_lines, 0x0607);  // lines 6-7
+    data[bda_active_page] = 0;
+    memory.set_data_word(bda_crtc_port, crtc_index_port);
+    data[bda_mode_control] = s->mode_control;
+    data[bda_colour_select] = s->colour_select;
 
     const std::array<uint8_t, 16> palette = default_palette(mode);
     if (config.kind == Kind::jr) {
-        gate_regs.fill(0);
-        gate_regs[0] = s->jr_mode1;
-        gate_regs[1] = s->jr_mask;
-        gate_regs[3] = s->jr_mode2;
-        for (int i = 0; i < 16; ++i) gate_regs[0x10 + i] = palette[i];
+        std::array<uint8_t, 32>& regs = gate_array.regs;
+        regs.fill(0);
+        regs[gate_mode_control_1] = s->jr_mode1;
+        regs[gate_palette_mask] = s->jr_mask;
+        regs[gate_mode_control_2] = s->jr_mode2;
+        for (int i = 0; i < 16; ++i) regs[gate_palette + i] = palette[i];
     }
     if (config.adapter == Adapter::enhanced) {
-        for (int i = 0; i < 16; ++i) enhanced_palette[i] = enhanced_of_rgbi(palette[i]);
-        enhanced_palette[16] = 0;
-        enhanced_blink = true;
+        for (int i = 0; i < 16; ++i) enhanced.entries[i] = enhanced_of_rgbi(palette[i]);
+        enhanced.entries[enhanced_border] = 0;
+        enhanced.blink = true;
     }
 
     // Clear the mode's memory: blanks in light grey in text, zero in graphics.
     uint64_t words = 0;
     if (mode == 9) {
-        std::fill(jr_page.begin(), jr_page.end(), 0);
-        words = jr_page.size() / 2;
+        std::fill(memory.jr_page.begin(), memory.jr_page.end(), 0);
+        words = memory.jr_page.size() / 2;
     } else {
+        std::vector<uint8_t>& vram = memory.vram;
         for (size_t i = 0; i < vram.size(); i += 2) {
             vram[i] = s->text ? 0x20 : 0;
             vram[i + 1] = s->text ? 0x07 : 0;
@@ -175,15 +166,17 @@ void bios_set_colour(uint8_t bh, uint8_t bl) {
     const uint8_t mode = m.bios_mode;
     // Writes one palette entry (16 is the border) in the adapter's own form.
     auto set_entry = [&](int entry, uint8_t rgbi) {
-        if (jr) m.gate_regs[entry == 16 ? 2 : 0x10 + entry] = rgbi & 0x0F;
-        if (enhanced) m.enhanced_palette[entry] = pc::enhanced_of_rgbi(rgbi & 0x0F);
+        const int reg = entry == pc::enhanced_border ? pc::gate_border : pc::gate_palette + entry;
+        if (jr) m.gate_array.regs[reg] = rgbi & pc::gate_colour_mask;
+        if (enhanced) m.enhanced.entries[entry] = pc::enhanced_of_rgbi(rgbi & 0x0F);
     };
+    std::array<uint8_t, 256>& data = m.memory.bios_data;
     if (bh == 0) {
         // The colour adapter: bits 0-3 background and border (in mode 6 the
         // foreground), bit 4 the intensity of the four-colour palette.
-        const uint8_t select = uint8_t((m.bios_data[0x66] & 0xE0) | (bl & 0x1F));
-        m.colour_select = select;
-        m.bios_data[0x66] = select;
+        const uint8_t select = uint8_t((data[pc::bda_colour_select] & 0xE0) | (bl & 0x1F));
+        m.adapter.colour_select = select;
+        data[pc::bda_colour_select] = select;
         if (jr || enhanced) {
             if (mode == 6) {
                 set_entry(1, bl);
@@ -192,9 +185,8 @@ void bios_set_colour(uint8_t bh, uint8_t bl) {
                 set_entry(16, bl);
                 if (mode == 4 || mode == 5) {
                     for (int i = 1; i < 4; ++i) {
-                        const uint8_t old = jr ? m.gate_regs[0x10 + i]
-                                               : uint8_t((m.enhanced_palette[i] & 7) |
-                                                         (m.enhanced_palette[i] & 0x10) >> 1);
+                        const uint8_t old = jr ? m.gate_array.regs[pc::gate_palette + i]
+                                               : pc::rgbi_of_enhanced(m.enhanced.entries[i]);
                         set_entry(i, uint8_t((old & 7) | ((bl & 0x10) ? 8 : 0)));
                     }
                 }
@@ -204,9 +196,10 @@ void bios_set_colour(uint8_t bh, uint8_t bl) {
         }
     } else if (bh == 1) {
         // Colour set 0 (green, red, brown) or 1 (cyan, magenta, white).
-        const uint8_t select = uint8_t((m.bios_data[0x66] & 0xDF) | ((bl & 1) ? 0x20 : 0));
-        m.colour_select = select;
-        m.bios_data[0x66] = select;
+        const uint8_t select =
+            uint8_t((data[pc::bda_colour_select] & 0xDF) | ((bl & 1) ? 0x20 : 0));
+        m.adapter.colour_select = select;
+        data[pc::bda_colour_select] = select;
         if ((jr || enhanced) && (mode == 4 || mode == 5)) {
             const uint8_t bright = (select & 0x10) ? 8 : 0;
             const auto& set =
@@ -221,10 +214,10 @@ void bios_set_palette_register(uint8_t reg, uint8_t value) {
     pc::Machine::Impl& m = pc::current().impl();
     m.log("bios 1000 %02x %02x", unsigned(reg), unsigned(value));
     if (m.config.kind == pc::Kind::jr) {
-        if (reg < 16) m.gate_regs[0x10 + reg] = value & 0x0F;
+        if (reg < 16) m.gate_array.regs[pc::gate_palette + reg] = value & pc::gate_colour_mask;
     } else if (m.config.adapter == pc::Adapter::enhanced) {
-        if (reg < 16) m.enhanced_palette[reg] = value & 0x3F;
-        if (reg == 0x11) m.enhanced_palette[16] = value & 0x3F;  // the border
+        if (reg < 16) m.enhanced.entries[reg] = value & pc::enhanced_value_mask;
+        if (reg == 0x11) m.enhanced.entries[pc::enhanced_border] = value & pc::enhanced_value_mask;
     }
     // The colour adapter's BIOS has no such function: nothing changes.
     m.run_cpu(m.cost.bios_call);
@@ -234,9 +227,10 @@ void bios_set_blink(uint8_t bl) {
     pc::Machine::Impl& m = pc::current().impl();
     m.log("bios 1003 %02x", unsigned(bl));
     if (m.config.kind == pc::Kind::jr) {
-        m.gate_regs[3] = uint8_t((m.gate_regs[3] & ~0x02) | ((bl & 1) ? 0x02 : 0));
+        uint8_t& mode2 = m.gate_array.regs[pc::gate_mode_control_2];
+        mode2 = uint8_t((mode2 & ~pc::gate_blink) | ((bl & 1) ? pc::gate_blink : 0));
     } else if (m.config.adapter == pc::Adapter::enhanced) {
-        m.enhanced_blink = (bl & 1) != 0;
+        m.enhanced.blink = (bl & 1) != 0;
     }
     m.run_cpu(m.cost.bios_call);
 }

@@ -1,16 +1,9 @@
-// DOS: the keyboard and console calls, Ctrl-Break, the interrupt vectors,
-// the exit, and what the start-up asks of it (version, memory, the program
-// segment prefix). The file calls are in files.cpp.
+// DOS: the keyboard and console calls, Ctrl-Break (see dos.h), the
+// interrupt vectors, the exit, and what the start-up asks of it (version,
+// memory, the program segment prefix). The file calls are in files.cpp.
 //
 // The console (09h, writes to handles 0-2) is drawn by the BIOS teletype at
 // the BIOS cursor (teletype.cpp); DOS expands tabs on the way.
-//
-// Ctrl-Break: the key makes a break pending. DOS acts on it at the start of
-// a call: at every call once checking is on (33h/01h), otherwise at the
-// console calls 08h and 09h only; function 08h also takes a Ctrl-C byte as a
-// break. Acting on it means issuing interrupt 23h: the system's routine
-// there closes the program's files and ends it with status 0; a routine of
-// the program that returns lets the call go on.
 #include "platform/pc/machine_impl.h"
 
 namespace pc {
@@ -32,16 +25,33 @@ const char* vector_owner(uint8_t interrupt, platform::Vector routine) {
 
 void Machine::Impl::dos_enter(uint8_t function) {
     const bool console_call = function == 0x08 || function == 0x09;
-    if (break_pending && (break_check || console_call)) issue_break();
+    if (dos.break_pending && (dos.break_check || console_call)) issue_break();
     run_cpu(cost.dos_call);
 }
 
 void Machine::Impl::issue_break() {
-    break_pending = false;
-    keys.clear();  // DOS drops what was typed ahead
-    platform::Vector routine = vectors[0x23] ? vectors[0x23] : system_routine(0x23);
-    log("break 23 %s", vector_owner(0x23, routine));
+    dos.break_pending = false;
+    dos.bytes.clear();  // DOS drops what was typed ahead
+    platform::Vector routine =
+        dos.vectors[break_vector] ? dos.vectors[break_vector] : system_routine(break_vector);
+    log("break 23 %s", vector_owner(break_vector, routine));
     routine();
+}
+
+Key Machine::Impl::wait_for_key() {
+    struct Waiting {
+        bool& flag;
+        explicit Waiting(bool& f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(keyboard.waiting);
+    // A Ctrl-Break pressed while the program was busy ends the wait, as the
+    // keyboard's break code ends DOS's. The front end sees each frame.
+    while (keyboard.typeahead.empty() && !dos.break_pending)
+        idle_until(clock.now + master_per_frame);
+    if (keyboard.typeahead.empty()) return {Key::Type::ctrl_break, 0};
+    const Key key = keyboard.typeahead.front();
+    keyboard.typeahead.pop_front();
+    return key;
 }
 
 void Machine::Impl::console(std::string_view text) {
@@ -54,7 +64,7 @@ void Machine::Impl::console(std::string_view text) {
         // DOS's console expands a tab to the next column that is a multiple of 8.
         do {
             teletype(' ');
-        } while (bios_data[0x50] % 8 != 0);
+        } while (memory.bios_data[bda_cursor_positions] % 8 != 0);
     }
 }
 
@@ -66,30 +76,36 @@ uint8_t dos_read_key() {
     pc::Machine::Impl& m = pc::current().impl();
     m.dos_enter(0x08);
     for (;;) {
-        if (!m.keys.empty()) {
-            const uint8_t byte = m.keys.front();
-            m.keys.pop_front();
+        if (!m.dos.bytes.empty()) {
+            const uint8_t byte = m.dos.bytes.front();
+            m.dos.bytes.pop_front();
             m.log("dos 08 %02x", unsigned(byte));
             return byte;
         }
-        const pc::Key key = m.frontend.next_key(m.self);
+        pc::Key key;
+        if (!m.keyboard.typeahead.empty()) {
+            key = m.keyboard.typeahead.front();
+            m.keyboard.typeahead.pop_front();
+        } else {
+            key = m.frontend.next_key(m.self);
+        }
         switch (key.type) {
             case pc::Key::Type::byte:
                 m.log("key %02x", unsigned(key.code));
-                if (key.code == 0x03) {  // Ctrl-C
+                if (key.code == pc::ctrl_c) {
                     m.issue_break();
                 } else {
-                    m.keys.push_back(key.code);
+                    m.dos.bytes.push_back(key.code);
                 }
                 break;
             case pc::Key::Type::extended:
                 m.log("key 00 %02x", unsigned(key.code));
-                m.keys.push_back(0);
-                m.keys.push_back(key.code);
+                m.dos.bytes.push_back(0);
+                m.dos.bytes.push_back(key.code);
                 break;
             case pc::Key::Type::ctrl_break:
                 m.log("key break");
-                m.break_pending = true;
+                m.dos.break_pending = true;
                 m.issue_break();
                 break;
         }
@@ -110,14 +126,14 @@ void dos_print(std::string_view text) {
 void dos_set_break_check(bool on) {
     pc::Machine::Impl& m = pc::current().impl();
     m.run_cpu(m.cost.dos_call);  // 33h itself does not look for a break
-    m.break_check = on;
+    m.dos.break_check = on;
     m.log("dos 33 %x", unsigned(on));
 }
 
 Vector dos_get_vector(uint8_t interrupt) {
     pc::Machine::Impl& m = pc::current().impl();
     m.dos_enter(0x35);
-    const Vector routine = m.vectors[interrupt];
+    const Vector routine = m.dos.vectors[interrupt];
     m.log("vector %02x get %s", unsigned(interrupt), pc::vector_owner(interrupt, routine));
     return routine;
 }
@@ -125,14 +141,14 @@ Vector dos_get_vector(uint8_t interrupt) {
 void dos_set_vector(uint8_t interrupt, Vector routine) {
     pc::Machine::Impl& m = pc::current().impl();
     m.dos_enter(0x25);
-    m.vectors[interrupt] = routine;
+    m.dos.vectors[interrupt] = routine;
     m.log("vector %02x set %s", unsigned(interrupt), pc::vector_owner(interrupt, routine));
 }
 
 void dos_exit(uint8_t code) {
     pc::Machine::Impl& m = pc::current().impl();
     m.dos_enter(0x4C);
-    m.close_all_files();
+    m.files.close_all();
     m.log("exit %x", unsigned(code));
     m.trace.flush();
     throw ProgramExit{code};

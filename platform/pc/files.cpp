@@ -6,10 +6,12 @@
 // DOS matches its upper-case names. Reading looks in the demo directory,
 // then Config::data_dir, then the built-in default data; everything that
 // writes or removes stays in the demo directory. Handles are 5 to 19, the
-// lowest free one first; 0-2 are the console, 3 and 4 the other devices.
+// lowest free one first (files.h); 0-2 are the console, 3 and 4 the other devices.
 //
 // Time: each call costs a DOS call, the calls that search the directory a
 // directory lookup as well, and every byte moved the disk's speed.
+#include "platform/pc/files.h"
+
 #include <algorithm>
 #include <optional>
 #include <system_error>
@@ -71,18 +73,6 @@ const DataFile* builtin_file(const Config& config, std::string_view name) {
     return nullptr;
 }
 
-int free_handle(const Machine::Impl& m) {
-    for (int h = first_handle; h < handle_count; ++h) {
-        if (!m.open[h]) return h;
-    }
-    return -1;
-}
-
-OpenFile* file_of(Machine::Impl& m, int handle) {
-    if (handle < first_handle || handle >= handle_count || !m.open[handle]) return nullptr;
-    return &m.files[handle];
-}
-
 int64_t file_size(const OpenFile& f) {
     if (f.builtin_file) return int64_t(f.builtin.size());
     std::fflush(f.host);
@@ -96,26 +86,47 @@ void lookup_cost(Machine::Impl& m, uint8_t function) {
     m.run_cpu(m.cost.dos_lookup);
 }
 
-int install(Machine::Impl& m, OpenFile file) {
-    const int handle = free_handle(m);
+}  // namespace
+
+int Files::free_handle() const {
+    for (int h = first_handle; h < handle_count; ++h) {
+        if (!open[h]) return h;
+    }
+    return -1;
+}
+
+OpenFile* Files::of(int handle) {
+    if (handle < first_handle || handle >= handle_count || !open[handle]) return nullptr;
+    return &files[handle];
+}
+
+int Files::install(OpenFile file) {
+    const int handle = free_handle();
     if (handle < 0) {
         if (file.host) std::fclose(file.host);
         return -1;
     }
-    m.files[handle] = std::move(file);
-    m.open[handle] = true;
+    files[handle] = std::move(file);
+    open[handle] = true;
     return handle;
 }
 
-}  // namespace
+void Files::close(int handle) {
+    if (files[handle].host) std::fclose(files[handle].host);
+    files[handle] = OpenFile{};
+    open[handle] = false;
+}
 
-void Machine::Impl::close_all_files() {
+void Files::close_all() {
     for (int h = first_handle; h < handle_count; ++h) {
-        if (!open[h]) continue;
-        if (files[h].host) std::fclose(files[h].host);
-        files[h] = OpenFile{};
-        open[h] = false;
+        if (open[h]) close(h);
     }
+}
+
+int Files::open_count() const {
+    int count = 0;
+    for (const bool o : open) count += o ? 1 : 0;
+    return count;
 }
 
 }  // namespace pc
@@ -139,7 +150,7 @@ int dos_create(std::string_view name) {
                 file.host = host;
                 file.path = path;
                 file.can_read = file.can_write = true;
-                handle = pc::install(m, std::move(file));
+                handle = m.files.install(std::move(file));
             }
         }
     }
@@ -178,7 +189,7 @@ int dos_open(std::string_view name, OpenMode mode) {
                 where = "builtin";
             }
         }
-        if (file.host || file.builtin_file) handle = pc::install(m, std::move(file));
+        if (file.host || file.builtin_file) handle = m.files.install(std::move(file));
     }
     if (handle < 0) {
         m.log("dos 3d %s fail", pc::trace_name(name).c_str());
@@ -191,7 +202,7 @@ int dos_open(std::string_view name, OpenMode mode) {
 int dos_read(int handle, std::span<uint8_t> buffer) {
     pc::Machine::Impl& m = pc::current().impl();
     m.dos_enter(0x3F);
-    pc::OpenFile* f = pc::file_of(m, handle);
+    pc::OpenFile* f = m.files.of(handle);
     int got = -1;
     if (f && f->can_read) {
         size_t n = 0;
@@ -222,7 +233,7 @@ int dos_write(int handle, std::span<const uint8_t> buffer) {
         put = int(buffer.size());
     } else if (handle == 3 || handle == 4) {
         put = int(buffer.size());  // the serial port and the printer: nobody listens
-    } else if (pc::OpenFile* f = pc::file_of(m, handle); f && f->can_write) {
+    } else if (pc::OpenFile* f = m.files.of(handle); f && f->can_write) {
         if (buffer.empty()) {
             // A write of nothing cuts the file at the position.
             std::fflush(f->host);
@@ -245,7 +256,7 @@ int32_t dos_seek(int handle, int32_t offset, SeekFrom from) {
     pc::Machine::Impl& m = pc::current().impl();
     m.dos_enter(0x42);
     int32_t result = -1;
-    if (pc::OpenFile* f = pc::file_of(m, handle)) {
+    if (pc::OpenFile* f = m.files.of(handle)) {
         const int64_t base = from == SeekFrom::start     ? 0
                              : from == SeekFrom::current ? f->position
                                                          : pc::file_size(*f);
@@ -264,12 +275,8 @@ int32_t dos_seek(int handle, int32_t offset, SeekFrom from) {
 bool dos_close(int handle) {
     pc::Machine::Impl& m = pc::current().impl();
     m.dos_enter(0x3E);
-    pc::OpenFile* f = pc::file_of(m, handle);
-    if (f) {
-        if (f->host) std::fclose(f->host);
-        *f = pc::OpenFile{};
-        m.open[handle] = false;
-    }
+    pc::OpenFile* f = m.files.of(handle);
+    if (f) m.files.close(handle);
     m.log("dos 3e %x %s", unsigned(handle), f ? "ok" : "fail");
     return f != nullptr;
 }

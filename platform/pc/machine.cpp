@@ -8,6 +8,7 @@
 // service itself spends time through run_cpu, so these loops are entered
 // again from inside; they keep all their state in the machine for that.
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <stdexcept>
 
@@ -19,13 +20,16 @@ namespace {
 
 Machine* current_machine = nullptr;
 
+// The time-of-day count's day: 1,573,040 ticks of 65,536 timer counts.
+constexpr uint32_t ticks_per_day = 0x1800B0;
+
 void system_timer_hook() {}  // the system's 1Ch: a bare return
 
 void system_break_routine() {
     // The system's 23h: end the program, as DOS does, with status 0.
     Machine::Impl& m = current().impl();
     m.log("break 23 terminate");
-    m.close_all_files();
+    m.files.close_all();
     m.log("exit 0");
     m.trace.flush();
     throw platform::ProgramExit{0};
@@ -34,8 +38,8 @@ void system_break_routine() {
 }  // namespace
 
 platform::Vector system_routine(uint8_t interrupt) {
-    if (interrupt == 0x1C) return system_timer_hook;
-    if (interrupt == 0x23) return system_break_routine;
+    if (interrupt == timer_hook_vector) return system_timer_hook;
+    if (interrupt == break_vector) return system_break_routine;
     return nullptr;
 }
 
@@ -48,51 +52,42 @@ Machine::Impl::Impl(Machine& machine, Config configuration, Frontend& front)
     if (!config.report) {
         config.report = [](std::string_view text) { std::cerr << text << '\n' << std::flush; };
     }
-    vectors[0x1C] = system_timer_hook;
-    vectors[0x23] = system_break_routine;
+    interrupts.attach(bus);
+    timer.attach(bus);
+    speaker.attach(bus);
+    adapter.attach(bus);
+    if (config.kind == Kind::jr) gate_array.attach(bus);
+    dos.vectors[timer_hook_vector] = system_timer_hook;
+    dos.vectors[break_vector] = system_break_routine;
     power_on();
-}
-
-Machine::Impl::~Impl() {
-    close_all_files();
 }
 
 // ---- The clock ----
 
-uint64_t Machine::Impl::next_due() const {
-    uint64_t due = std::min(next_frame, next_timer);
-    if (!events.empty()) due = std::min(due, events.begin()->first);
-    return due;
-}
-
 void Machine::Impl::dispatch_due() {
-    if (next_frame <= now) {
-        next_frame += master_per_frame;
+    if (clock.next_frame <= clock.now) {
+        clock.set_next_frame(clock.next_frame + master_per_frame);
         frontend.frame(self);
         return;
     }
-    if (next_timer <= now) {
+    if (clock.next_timer <= clock.now) {
         timer_edge();
         return;
     }
-    if (!events.empty() && events.begin()->first <= now) {
-        auto event = std::move(events.begin()->second);
-        events.erase(events.begin());
-        event();
-    }
+    if (!clock.events.empty() && clock.events.begin()->first <= clock.now) clock.take_event()();
 }
 
-void Machine::Impl::run_cpu(uint64_t ticks) {
+void Machine::Impl::run_cpu_through(uint64_t ticks) {
     uint64_t remaining = ticks;
     for (;;) {
-        const uint64_t due = next_due();
-        if (due > now && due - now > remaining) {
-            now += remaining;
+        const uint64_t due = clock.due;
+        if (due > clock.now && due - clock.now > remaining) {
+            clock.now += remaining;
             return;
         }
-        if (due > now) {
-            remaining -= due - now;
-            now = due;
+        if (due > clock.now) {
+            remaining -= due - clock.now;
+            clock.now = due;
         }
         dispatch_due();
     }
@@ -100,30 +95,26 @@ void Machine::Impl::run_cpu(uint64_t ticks) {
 
 void Machine::Impl::idle_until(uint64_t when) {
     for (;;) {
-        const uint64_t due = next_due();
+        const uint64_t due = clock.due;
         if (due > when) break;
-        if (due > now) now = due;
+        if (due > clock.now) clock.now = due;
         dispatch_due();
     }
-    if (now < when) now = when;
+    if (clock.now < when) clock.now = when;
 }
 
 // ---- The timer interrupt ----
 
 void Machine::Impl::timer_edge() {
-    const TimerChannel& t = timers[0];
-    const uint64_t period = uint64_t(t.divisor ? t.divisor : 65536) * master_per_pit;
-    // Modes 2 and 3 repeat; 0 and 4 give one edge; 1 and 5 wait for a gate
-    // that timer 0 never gets.
-    next_timer = (t.mode == 2 || t.mode == 3) ? next_timer + period : never;
-    timer_pending = true;
+    timer.edge();
+    interrupts.requested = true;
     deliver_pending();
 }
 
 void Machine::Impl::deliver_pending() {
     // The 8259 holds one request while the flag is clear or the service runs.
-    while (timer_pending && interrupt_flag && !in_service) {
-        timer_pending = false;
+    while (interrupts.requested && interrupt_flag && !interrupts.in_service) {
+        interrupts.requested = false;
         timer_service();
     }
 }
@@ -134,28 +125,29 @@ void Machine::Impl::timer_service() {
         bool saved_flag;
         explicit InService(Machine::Impl& machine)
             : m(machine), saved_flag(machine.interrupt_flag) {
-            m.in_service = true;
-            m.eoi_sent = false;
+            m.interrupts.in_service = true;
+            m.interrupts.eoi_sent = false;
             m.interrupt_flag = false;  // an interrupt gate
         }
         ~InService() {
             m.interrupt_flag = saved_flag;  // iret
-            m.in_service = false;
+            m.interrupts.in_service = false;
         }
     } guard(*this);
 
     // The time-of-day count; at 24 hours it wraps and flags the new day.
-    uint32_t count = uint32_t(data_word(0x6C)) | uint32_t(data_word(0x6E)) << 16;
-    if (++count >= 0x1800B0) {
+    uint32_t count = uint32_t(memory.data_word(bda_tick_count)) |
+                     uint32_t(memory.data_word(bda_tick_count + 2)) << 16;
+    if (++count >= ticks_per_day) {
         count = 0;
-        bios_data[0x70] = 1;
+        memory.bios_data[bda_new_day] = 1;
     }
-    set_data_word(0x6C, uint16_t(count));
-    set_data_word(0x6E, uint16_t(count >> 16));
+    memory.set_data_word(bda_tick_count, uint16_t(count));
+    memory.set_data_word(bda_tick_count + 2, uint16_t(count >> 16));
     if (config.trace_ticks) log("tick %x", unsigned(count));
     run_cpu(cost.timer_service);
-    if (const platform::Vector hook = vectors[0x1C]) hook();
-    eoi_sent = true;  // the service's own end of interrupt, when the routine sent none
+    if (const platform::Vector hook = dos.vectors[timer_hook_vector]) hook();
+    interrupts.eoi_sent = true;  // the service's own end of interrupt, when the routine sent none
 }
 
 // ---- Machine ----
@@ -183,24 +175,32 @@ const Config& Machine::config() const {
     return impl_->config;
 }
 uint64_t Machine::now() const {
-    return impl_->now;
+    return impl_->clock.now;
 }
 void Machine::idle(uint64_t ticks) {
-    impl_->idle_until(impl_->now + ticks);
+    impl_->idle_until(impl_->clock.now + ticks);
 }
 void Machine::charge(uint64_t ticks) {
     impl_->run_cpu(ticks);
 }
 void Machine::at(uint64_t when, std::function<void()> event) {
-    impl_->events.emplace(when, std::move(event));
+    impl_->clock.add_event(when, std::move(event));
 }
 
 void Machine::press_break() {
-    impl_->break_pending = true;
+    impl_->dos.break_pending = true;
     impl_->log("break pending");
 }
 bool Machine::break_pending() const {
-    return impl_->break_pending;
+    return impl_->dos.break_pending;
+}
+
+void Machine::push_key(Key key) {
+    if (!impl_->keyboard.push(key)) press_break();
+}
+
+Key Frontend::next_key(Machine& machine) {
+    return machine.impl().wait_for_key();
 }
 
 void Machine::add_data_file(DataFile file) {
@@ -208,16 +208,42 @@ void Machine::add_data_file(DataFile file) {
 }
 
 void Machine::drop_speaker_events(size_t count) {
-    auto& events = impl_->speaker;
+    auto& events = impl_->speaker.timeline;
     count = std::min(count, events.empty() ? 0 : events.size() - 1);
     events.erase(events.begin(), events.begin() + std::ptrdiff_t(count));
 }
 
 const std::vector<SpeakerEvent>& Machine::speaker() const {
-    return impl_->speaker;
+    return impl_->speaker.timeline;
 }
 uint16_t Machine::cursor_location() const {
-    return uint16_t(impl_->crtc[0x0E] << 8 | impl_->crtc[0x0F]);
+    return impl_->adapter.cursor_location();
+}
+
+DisplayState Machine::display() const {
+    const Impl& m = *impl_;
+    DisplayState d;
+    d.bios_mode = m.bios_mode;
+    d.mode_control = m.adapter.mode_control;
+    d.colour_select = m.adapter.colour_select;
+    d.crtc = m.adapter.crtc;
+    d.palette_regs_active = m.has_palette_regs();
+    if (m.config.kind == Kind::jr) {
+        for (int i = 0; i < 16; ++i) d.palette_regs[i] = m.gate_array.palette(i);
+        d.palette_regs[16] = m.gate_array.border();
+        d.blink = m.gate_array.blink();
+    } else if (m.config.adapter == Adapter::enhanced) {
+        for (int i = 0; i < 17; ++i) d.palette_regs[i] = rgbi_of_enhanced(m.enhanced.entries[i]);
+        d.blink = m.enhanced.blink;
+    } else {
+        d.blink = (m.adapter.mode_control & mode_control_blink) != 0;
+    }
+    if (m.config.kind == Kind::jr && m.bios_mode == 9) {
+        d.vram = m.memory.jr_page;
+    } else {
+        d.vram = m.memory.vram;
+    }
+    return d;
 }
 
 Machine::Impl& Machine::impl() {
@@ -261,6 +287,7 @@ void report(std::string_view text) {
 
 void spend(Work work, uint32_t count) {
     pc::Machine::Impl& m = pc::current().impl();
+    if (m.config.work_hook) m.config.work_hook(work, count);
     m.run_cpu(m.cost.work[static_cast<size_t>(work)] * count);
 }
 

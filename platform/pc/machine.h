@@ -108,6 +108,9 @@ struct Config {
     // Sees every port access (after it acted, before its cost is charged);
     // tests keep a log with it.
     std::function<void(uint64_t time, uint16_t port, uint8_t value, bool write)> port_hook;
+    // Sees every report of the program's work (platform::spend) before it is
+    // charged; the benchmarks count with it.
+    std::function<void(platform::Work work, uint32_t count)> work_hook;
 };
 
 // Whether a machine of the kind ever had the adapter: empty when it did,
@@ -123,9 +126,11 @@ class Frontend {
     virtual ~Frontend() = default;
     // The clock crossed the start of a display frame.
     virtual void frame(Machine&) {}
-    // The program waits for a key. Return it; advance the machine's clock
-    // (Machine::idle) for as long as the wait lasts.
-    virtual Key next_key(Machine& machine) = 0;
+    // The program waits for a key and none is typed ahead. Return it;
+    // advance the machine's clock (Machine::idle) for as long as the wait
+    // lasts. By default the machine waits, frame by frame, until the front
+    // end pushes a key (Machine::push_key) or a Ctrl-Break is pending.
+    virtual Key next_key(Machine& machine);
 };
 
 class Machine {
@@ -145,6 +150,10 @@ class Machine {
 
     void press_break();  // Ctrl-Break: pending until DOS sees it
     bool break_pending() const;
+    // A key the user typed, into the BIOS's type-ahead (see keyboard.h): at
+    // most 15 wait there; Ctrl-Break drops them and ends a wait for a key,
+    // or else is pending for DOS.
+    void push_key(Key key);
 
     // Adds a file to the default data served after the demo directory and
     // Config::data_dir; the bytes must outlive the machine.

@@ -1,58 +1,35 @@
-// The inside of the emulated PC: the state of its parts, shared by the
-// sources of platform/pc (the clock and interrupts, the ports, memory and
-// the BIOS, DOS and its files). Nothing outside platform/pc includes it.
+// The inside of the emulated PC: its parts on one board, the processor's
+// interrupt flag, and what runs the clock. Each part keeps its own state
+// and attaches its ports to the bus; what crosses parts (the timer's
+// interrupt, the BIOS's mode set, DOS's key reads) is here and in the
+// sources that implement the platform functions. Nothing outside
+// platform/pc includes it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <string>
-#include <vector>
+#include <string_view>
 
+#include "platform/pc/adapter.h"
+#include "platform/pc/bus.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/dos.h"
+#include "platform/pc/enhanced.h"
+#include "platform/pc/files.h"
+#include "platform/pc/gate_array.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/memory.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/timer.h"
 #include "platform/pc/timing.h"
 #include "platform/pc/trace.h"
 
 namespace pc {
 
-constexpr uint64_t never = UINT64_MAX;
-
-// One channel of the 8253.
-struct TimerChannel {
-    uint8_t mode = 3;
-    uint8_t access = 3;    // 1 low byte, 2 high byte, 3 low then high
-    uint16_t divisor = 0;  // 0 counts as 65,536
-    bool write_high_next = false;
-    bool read_high_next = false;
-    bool waiting_for_count = false;  // a control word came, its count not yet
-    uint8_t low_written = 0;
-    bool latched = false;
-    uint16_t latch = 0;
-    uint64_t loaded_at = 0;  // master ticks
-};
-
-// An open file of the program.
-struct OpenFile {
-    std::string name;
-    FILE* host = nullptr;              // demo directory or Config::data_dir
-    std::filesystem::path path;        // of host, for truncation
-    std::span<const uint8_t> builtin;  // default data in memory
-    bool builtin_file = false;
-    bool can_read = false;
-    bool can_write = false;
-    int64_t position = 0;
-};
-
-constexpr int first_handle = 5;
-constexpr int handle_count = 20;  // DOS's table of a process: 0-4 are the devices
-
 struct Machine::Impl {
     Impl(Machine& self, Config config, Frontend& frontend);
-    ~Impl();
 
     Machine& self;
     Config config;
@@ -60,76 +37,52 @@ struct Machine::Impl {
     const Costs& cost;
     Trace trace;
 
-    // ---- The clock (machine.cpp) ----
-    uint64_t now = 0;
-    uint64_t next_frame = 0;
-    uint64_t next_timer = never;  // the next interrupt edge of timer 0
-    std::multimap<uint64_t, std::function<void()>> events;
+    Clock clock;
+    Bus bus;
+    Speaker speaker{clock};
+    Timer timer{clock, speaker};
+    InterruptController interrupts;
+    ColourAdapter adapter{clock};
+    GateArray gate_array{adapter};  // the jr's
+    EnhancedPalette enhanced;       // the enhanced adapter's
+    Memory memory{config.kind, config.adapter};
+    uint8_t bios_mode = 3;  // the BIOS's video mode
+    Keyboard keyboard;
+    Dos dos;
+    Files files;
 
-    void run_cpu(uint64_t ticks);  // the program's work: interrupts extend it
+    bool interrupt_flag = true;  // the processor's
+
+    // ---- The clock (machine.cpp) ----
+    // The program's work: interrupts that fall inside it extend it.
+    void run_cpu(uint64_t ticks) {
+        if (clock.crosses_nothing(ticks)) {
+            clock.now += ticks;
+            return;
+        }
+        run_cpu_through(ticks);
+    }
+    void run_cpu_through(uint64_t ticks);
     void idle_until(uint64_t when);
-    uint64_t next_due() const;
     void dispatch_due();
 
-    // ---- Interrupts (machine.cpp) ----
-    bool interrupt_flag = true;
-    bool timer_pending = false;  // the 8259's request latch for timer 0
-    bool in_service = false;     // the timer service runs
-    bool eoi_sent = false;
+    // ---- The timer interrupt (machine.cpp) ----
     void timer_edge();
     void deliver_pending();
     void timer_service();
 
-    // ---- Ports (ports.cpp) ----
-    std::array<TimerChannel, 3> timers{};
-    uint8_t port61 = 0;
-    std::vector<SpeakerEvent> speaker;
-    uint8_t crtc_index = 0;
-    std::array<uint8_t, 18> crtc{};
-    uint8_t mode_control = 0;
-    uint8_t colour_select = 0;
-    bool gate_address_next = true;
-    uint8_t gate_index = 0;
-    std::array<uint8_t, 32> gate_regs{};         // 0x10-0x1F are the palette
-    std::array<uint8_t, 17> enhanced_palette{};  // 0-15 and the border, 6-bit values
-    bool enhanced_blink = true;
-    uint8_t in(uint16_t port);
-    void out(uint16_t port, uint8_t value);
-    void timer_control(uint8_t value);
-    void timer_write(int channel, uint8_t value);
-    uint8_t timer_read(int channel);
-    uint16_t timer_count(const TimerChannel& channel) const;
-    void timer_loaded(int channel, bool restart);
-    void reschedule_timer0(bool restart);
-    void record_speaker();
-    uint8_t status() const;
-
-    // ---- Memory and the BIOS (memory.cpp, bios.cpp) ----
-    std::array<uint8_t, 256> bios_data{};
-    std::vector<uint8_t> vram = std::vector<uint8_t>(0x4000);     // B800
-    std::vector<uint8_t> jr_page = std::vector<uint8_t>(0x8000);  // 1800, jr only
-    uint8_t bios_mode = 3;
+    // ---- The BIOS (bios.cpp) ----
     void power_on();
     void set_mode(uint8_t bios_mode, bool charge);
     void teletype(uint8_t code);  // teletype.cpp
-    uint8_t peek(uint32_t linear) const;
-    void poke(uint32_t linear, uint8_t value);
-    uint16_t data_word(uint16_t offset) const;
-    void set_data_word(uint16_t offset, uint16_t value);
     bool has_palette_regs() const {
         return config.kind == Kind::jr || config.adapter == Adapter::enhanced;
     }
 
-    // ---- DOS (dos.cpp, files.cpp) ----
-    std::deque<uint8_t> keys;
-    bool break_pending = false;
-    bool break_check = false;
-    std::array<platform::Vector, 256> vectors{};
-    std::array<OpenFile, handle_count> files{};
-    std::array<bool, handle_count> open{};
+    // ---- DOS (dos.cpp) ----
     void dos_enter(uint8_t function);  // the cost, then a pending Ctrl-Break
     void issue_break();
-    void close_all_files();
+    Key wait_for_key();                   // the next key typed, or from the front end
     void console(std::string_view text);  // DOS's console output, through the teletype
 
     // A trace line, when tracing.
@@ -137,11 +90,11 @@ struct Machine::Impl {
     void log(const char* format, Args... args) {
         if (!trace.on()) return;
         if constexpr (sizeof...(Args) == 0) {
-            trace.line(now, format);
+            trace.line(clock.now, format);
         } else {
             char text[256];
             std::snprintf(text, sizeof text, format, args...);
-            trace.line(now, text);
+            trace.line(clock.now, text);
         }
     }
 };

@@ -1,13 +1,5 @@
-// Machine memory as the program sees it, by linear address:
-//
-//   00400-004FF   the BIOS data area (read and write)
-//   18000-1FFFF   the jr's 32 KB display page (jr only)
-//   B8000-BFFFF   the colour adapter's 16 KB, seen twice
-//   C0000-       the enhanced adapter's ROM: 55 AA, its size, its mark at 1E-20
-//   FFA6E-FFE6D   the 8 x 8 character set, codes 0-127
-//   FFFFE         the model byte: FF pc, FD jr, FC at
-//
-// Everything else reads 0xFF and ignores writes.
+#include "platform/pc/memory.h"
+
 #include "platform/pc/font8x8.h"
 #include "platform/pc/machine_impl.h"
 
@@ -23,11 +15,11 @@ uint8_t model_byte(Kind kind) {
 
 }  // namespace
 
-uint8_t Machine::Impl::peek(uint32_t a) const {
+uint8_t Memory::peek(uint32_t a) const {
     if (a >= 0x400 && a < 0x500) return bios_data[a - 0x400];
     if (a >= 0xB8000 && a < 0xC0000) return vram[(a - 0xB8000) & 0x3FFF];
-    if (config.kind == Kind::jr && a >= 0x18000 && a < 0x20000) return jr_page[a - 0x18000];
-    if (config.adapter == Adapter::enhanced && a >= 0xC0000 && a < 0xC4000) {
+    if (kind == Kind::jr && a >= 0x18000 && a < 0x20000) return jr_page[a - 0x18000];
+    if (adapter == Adapter::enhanced && a >= 0xC0000 && a < 0xC4000) {
         switch (a - 0xC0000) {
             case 0:
                 return 0x55;
@@ -46,25 +38,25 @@ uint8_t Machine::Impl::peek(uint32_t a) const {
         }
     }
     if (a >= font_base && a < font_base + 1024) return font8x8[a - font_base];
-    if (a == 0xFFFFE) return model_byte(config.kind);
+    if (a == 0xFFFFE) return model_byte(kind);
     return 0xFF;
 }
 
-void Machine::Impl::poke(uint32_t a, uint8_t value) {
+void Memory::poke(uint32_t a, uint8_t value) {
     if (a >= 0x400 && a < 0x500) {
         bios_data[a - 0x400] = value;
     } else if (a >= 0xB8000 && a < 0xC0000) {
         vram[(a - 0xB8000) & 0x3FFF] = value;
-    } else if (config.kind == Kind::jr && a >= 0x18000 && a < 0x20000) {
+    } else if (kind == Kind::jr && a >= 0x18000 && a < 0x20000) {
         jr_page[a - 0x18000] = value;
     }
 }
 
-uint16_t Machine::Impl::data_word(uint16_t offset) const {
+uint16_t Memory::data_word(uint16_t offset) const {
     return uint16_t(bios_data[offset & 0xFF] | bios_data[(offset + 1) & 0xFF] << 8);
 }
 
-void Machine::Impl::set_data_word(uint16_t offset, uint16_t value) {
+void Memory::set_data_word(uint16_t offset, uint16_t value) {
     bios_data[offset & 0xFF] = uint8_t(value);
     bios_data[(offset + 1) & 0xFF] = uint8_t(value >> 8);
 }
@@ -80,24 +72,24 @@ uint32_t linear(uint16_t segment, uint16_t offset) {
 }  // namespace
 
 uint8_t peek(uint16_t segment, uint16_t offset) {
-    return pc::current().impl().peek(linear(segment, offset));
+    return pc::current().impl().memory.peek(linear(segment, offset));
 }
 
 uint16_t peek_word(uint16_t segment, uint16_t offset) {
-    const pc::Machine::Impl& m = pc::current().impl();
+    const pc::Memory& m = pc::current().impl().memory;
     // The second byte wraps within the segment, as a word read at FFFF does.
     return uint16_t(m.peek(linear(segment, offset)) | m.peek(linear(segment, uint16_t(offset + 1)))
                                                           << 8);
 }
 
 void poke(uint16_t segment, uint16_t offset, uint8_t value) {
-    pc::current().impl().poke(linear(segment, offset), value);
+    pc::current().impl().memory.poke(linear(segment, offset), value);
 }
 
 std::span<uint8_t> video_memory(uint16_t segment) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Memory& m = pc::current().impl().memory;
     if (segment == 0xB800) return m.vram;
-    if (segment == 0x1800 && m.config.kind == pc::Kind::jr) return m.jr_page;
+    if (segment == 0x1800 && m.kind == pc::Kind::jr) return m.jr_page;
     return {};
 }
 

@@ -28,7 +28,6 @@ constexpr uint8_t console_colour = 7;  // the colour DOS gives the teletype
 constexpr int text_rows = 25;
 constexpr int glyph_lines = 8;
 constexpr double bell_seconds = 0.5;
-constexpr uint16_t beep_divisor = 0x0533;  // 896 Hz
 
 constexpr uint16_t cursor_column_at = 0x50;  // page 0's cursor in the BIOS data area
 constexpr uint16_t cursor_row_at = 0x51;
@@ -57,11 +56,11 @@ Graphics graphics_of(Machine::Impl& m) {
     switch (m.bios_mode) {
         case 4:
         case 5:
-            return {m.vram, 2};
+            return {m.memory.vram, 2};
         case 6:
-            return {m.vram, 1};
+            return {m.memory.vram, 1};
         case 9:
-            return {m.jr_page, 4, 4, 160};
+            return {m.memory.jr_page, 4, 4, 160};
         default:
             return {};
     }
@@ -83,18 +82,19 @@ void put_glyph_row(const Graphics& g, size_t at, uint8_t bits, uint8_t colour) {
 
 void scroll_up(Machine::Impl& m, int columns) {
     if (text_mode(m.bios_mode)) {
-        const size_t page = m.data_word(page_start_at);
+        const size_t page = m.memory.data_word(page_start_at);
         const size_t row_bytes = size_t(columns) * 2;
-        const size_t cursor = page + (size_t(m.bios_data[cursor_row_at]) * size_t(columns) +
-                                      m.bios_data[cursor_column_at]) *
+        const size_t cursor = page + (size_t(m.memory.bios_data[cursor_row_at]) * size_t(columns) +
+                                      m.memory.bios_data[cursor_column_at]) *
                                          2;
-        const uint8_t attribute = m.vram[(cursor + 1) % m.vram.size()];
+        const uint8_t attribute = m.memory.vram[(cursor + 1) % m.memory.vram.size()];
         for (size_t i = 0; i < row_bytes * (text_rows - 1); ++i)
-            m.vram[(page + i) % m.vram.size()] = m.vram[(page + i + row_bytes) % m.vram.size()];
+            m.memory.vram[(page + i) % m.memory.vram.size()] =
+                m.memory.vram[(page + i + row_bytes) % m.memory.vram.size()];
         for (size_t i = 0; i < row_bytes; i += 2) {
             const size_t at = page + row_bytes * (text_rows - 1) + i;
-            m.vram[at % m.vram.size()] = 0x20;
-            m.vram[(at + 1) % m.vram.size()] = attribute;
+            m.memory.vram[at % m.memory.vram.size()] = 0x20;
+            m.memory.vram[(at + 1) % m.memory.vram.size()] = attribute;
         }
         m.run_cpu(m.cost.clear_word * row_bytes / 2 * text_rows);
         return;
@@ -117,9 +117,9 @@ void scroll_up(Machine::Impl& m, int columns) {
 
 void put_character(Machine::Impl& m, uint8_t code, int column, int row, int columns) {
     if (text_mode(m.bios_mode)) {
-        const size_t page = m.data_word(page_start_at);
-        m.vram[(page + (size_t(row) * size_t(columns) + size_t(column)) * 2) % m.vram.size()] =
-            code;
+        const size_t page = m.memory.data_word(page_start_at);
+        m.memory.vram[(page + (size_t(row) * size_t(columns) + size_t(column)) * 2) %
+                      m.memory.vram.size()] = code;
         return;
     }
     const Graphics g = graphics_of(m);
@@ -131,21 +131,21 @@ void put_character(Machine::Impl& m, uint8_t code, int column, int row, int colu
 }
 
 void bell(Machine::Impl& m) {
-    const uint8_t before = m.port61;
-    m.out(0x43, 0xB6);  // timer 2: low then high byte, mode 3
-    m.out(0x42, uint8_t(beep_divisor));
-    m.out(0x42, uint8_t(beep_divisor >> 8));
-    m.out(0x61, uint8_t(before | 3));
+    const uint8_t before = m.speaker.port();
+    m.timer.control(0xB6);  // timer 2: low then high byte, mode 3
+    m.timer.write(2, uint8_t(bios_beep_divisor));
+    m.timer.write(2, uint8_t(bios_beep_divisor >> 8));
+    m.speaker.write(uint8_t(before | speaker_gate | speaker_data));
     m.run_cpu(master_ticks(bell_seconds));
-    m.out(0x61, before);
+    m.speaker.write(before);
 }
 
 }  // namespace
 
 void Machine::Impl::teletype(uint8_t code) {
-    const int columns = std::max<int>(1, data_word(columns_at));
-    int column = bios_data[cursor_column_at];
-    int row = bios_data[cursor_row_at];
+    const int columns = std::max<int>(1, memory.data_word(columns_at));
+    int column = memory.bios_data[cursor_column_at];
+    int row = memory.bios_data[cursor_row_at];
     bool line_feed = false;
     switch (code) {
         case 0x07:
@@ -175,12 +175,12 @@ void Machine::Impl::teletype(uint8_t code) {
             scroll_up(*this, columns);
         }
     }
-    bios_data[cursor_column_at] = uint8_t(column);
-    bios_data[cursor_row_at] = uint8_t(row);
+    memory.bios_data[cursor_column_at] = uint8_t(column);
+    memory.bios_data[cursor_row_at] = uint8_t(row);
     const uint16_t location =
-        uint16_t(data_word(page_start_at) / 2 + row * columns + column);  // of page 0
-    crtc[0x0E] = uint8_t(location >> 8);
-    crtc[0x0F] = uint8_t(location);
+        uint16_t(memory.data_word(page_start_at) / 2 + row * columns + column);  // of page 0
+    adapter.crtc[crtc_cursor_high] = uint8_t(location >> 8);
+    adapter.crtc[crtc_cursor_low] = uint8_t(location);
 }
 
 }  // namespace pc

@@ -33,7 +33,7 @@ constexpr uint64_t milliseconds(uint64_t ms) {
     return ms * master_hz / 1'000;
 }
 
-constexpr size_t work_kinds = 12;  // platform::Work
+constexpr size_t work_kinds = size_t(platform::Work::kinds);
 
 struct Costs {
     uint64_t port;           // one in or out, with the loop around it
@@ -47,8 +47,8 @@ struct Costs {
 };
 
 // The program's own work in 8088 clocks, by platform::Work; the pc and the
-// jr run the same code.
-constexpr std::array<uint64_t, work_kinds> work_8088_clocks = {
+// jr run the same code. Each table of work has exactly one entry a kind.
+constexpr auto work_8088_clocks = std::to_array<uint64_t>({
     77,   // delay_pass: 13 code and 6 data bytes on a byte bus, plus refresh
     21,   // copy_byte: rep movsb 17 + the adapter's wait states
     50,   // xor_byte: lodsb 12, xor [di],al 16+EA, inc, loop 17
@@ -61,11 +61,30 @@ constexpr std::array<uint64_t, work_kinds> work_8088_clocks = {
     600,  // random: two muls ~135, rand_below's div ~150, loads, calls
     40,   // scan_step: load, compare, advance
     60,   // call: call 19, push bp/mov bp,sp, pop, ret 20
-};
+});
+static_assert(work_8088_clocks.size() == work_kinds);
 
-constexpr std::array<uint64_t, work_kinds> work_ticks(uint64_t (*ticks)(uint64_t)) {
+// The 80286's work in its clocks, by platform::Work.
+constexpr auto work_286_clocks = std::to_array<uint64_t>({
+    24,   // delay_pass: about 4 us: mov, dec mem 7, test, jz, jmp 7
+    8,    // copy_byte: rep movsb 4 + the adapter's cycles
+    18,   // xor_byte
+    22,   // shift_byte
+    4,    // fill_byte
+    55,   // pixel
+    40,   // glyph_row
+    22,   // text_cell
+    9,    // unpack_byte
+    130,  // random: two muls 21, div 22, loads and calls
+    14,   // scan_step
+    25,   // call
+});
+static_assert(work_286_clocks.size() == work_kinds);
+
+constexpr std::array<uint64_t, work_kinds> work_ticks(
+    uint64_t (*ticks)(uint64_t), const std::array<uint64_t, work_kinds>& clocks) {
     std::array<uint64_t, work_kinds> work{};
-    for (size_t i = 0; i < work_kinds; ++i) work[i] = ticks(work_8088_clocks[i]);
+    for (size_t i = 0; i < work_kinds; ++i) work[i] = ticks(clocks[i]);
     return work;
 }
 
@@ -78,7 +97,7 @@ constexpr Costs pc_costs = {
     .bios_call = clocks_8088(200),      // int 10h 51, dispatch by table, iret 32
     .clear_word = clocks_8088(20),      // rep stosw 14 + the adapter's wait states
     .timer_service = clocks_8088(300),  // interrupt 61, saves, dword increment, int 1Ch, EOI, iret
-    .work = work_ticks(clocks_8088),
+    .work = work_ticks(clocks_8088, work_8088_clocks),
 };
 
 // jr: the same 8088, its memory shared with the display, and a floppy disk.
@@ -90,7 +109,7 @@ constexpr Costs jr_costs = {
     .bios_call = clocks_jr(200),
     .clear_word = clocks_jr(20),
     .timer_service = clocks_jr(300),
-    .work = work_ticks(clocks_jr),
+    .work = work_ticks(clocks_jr, work_8088_clocks),
 };
 
 // at: the 80286 at 6 MHz, one wait state, 8-bit I/O and adapter cycles.
@@ -102,21 +121,7 @@ constexpr Costs at_costs = {
     .bios_call = clocks_286(140),
     .clear_word = clocks_286(8),  // rep stosw 4 + the adapter's 8-bit cycles
     .timer_service = clocks_286(200),
-    .work =
-        {
-            clocks_286(24),   // delay_pass: about 4 us: mov, dec mem 7, test, jz, jmp 7
-            clocks_286(8),    // copy_byte: rep movsb 4 + the adapter's cycles
-            clocks_286(18),   // xor_byte
-            clocks_286(22),   // shift_byte
-            clocks_286(4),    // fill_byte
-            clocks_286(55),   // pixel
-            clocks_286(40),   // glyph_row
-            clocks_286(22),   // text_cell
-            clocks_286(9),    // unpack_byte
-            clocks_286(130),  // random: two muls 21, div 22, loads and calls
-            clocks_286(14),   // scan_step
-            clocks_286(25),   // call
-        },
+    .work = work_ticks(clocks_286, work_286_clocks),
 };
 
 constexpr const Costs& costs(Kind kind) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -21,8 +20,6 @@
 namespace sdl {
 namespace {
 
-// The BIOS keeps 15 keys typed ahead; it refuses more.
-constexpr size_t typeahead_keys = 15;
 // The longest sleep at once, so that the window stays responsive.
 constexpr double longest_sleep_s = 0.25;
 // The mouse cursor hides after this long without movement, as video players do.
@@ -77,36 +74,9 @@ class WindowFrontend final : public pc::Frontend {
         }
     }
 
-    pc::Key next_key(pc::Machine& machine) override {
-        struct Waiting {
-            bool& flag;
-            explicit Waiting(bool& f) : flag(f) { flag = true; }
-            ~Waiting() { flag = false; }
-        } waiting(waiting_);
-        // A Ctrl-Break pressed while the program was busy ends the wait, as
-        // the keyboard's break code ends DOS's.
-        while (keys_.empty() && !machine.break_pending()) machine.idle(pc::master_per_frame);
-        if (keys_.empty()) return {pc::Key::Type::ctrl_break, 0};
-        const pc::Key key = keys_.front();
-        keys_.pop_front();
-        return key;
-    }
-
   private:
     double wall_s() const {
         return double(SDL_GetPerformanceCounter() - start_) / double(SDL_GetPerformanceFrequency());
-    }
-
-    void type(pc::Key key, pc::Machine& machine) {
-        if (key.type == pc::Key::Type::ctrl_break) {
-            keys_.clear();  // the system drops what was typed ahead
-            if (waiting_)
-                keys_.push_back(key);
-            else
-                machine.press_break();
-            return;
-        }
-        if (keys_.size() < typeahead_keys) keys_.push_back(key);
     }
 
     void pump(pc::Machine& machine) {
@@ -124,7 +94,7 @@ class WindowFrontend final : public pc::Frontend {
                 case SDL_TEXTINPUT: {
                     std::vector<pc::Key> typed;
                     keys_from_text(event.text.text, typed);
-                    for (const pc::Key& key : typed) type(key, machine);
+                    for (const pc::Key& key : typed) machine.push_key(key);
                     break;
                 }
                 case SDL_KEYDOWN:
@@ -159,7 +129,7 @@ class WindowFrontend final : public pc::Frontend {
             if (!event.repeat) screenshot(machine);
             return;
         }
-        if (const auto typed = key_from_press(key, modifiers)) type(*typed, machine);
+        if (const auto typed = key_from_press(key, modifiers)) machine.push_key(*typed);
     }
 
     // What decides the picture, but for the time: the registers and video memory.
@@ -217,8 +187,6 @@ class WindowFrontend final : public pc::Frontend {
     std::unique_ptr<AudioOutput> audio_;
     Pacer pacer_;
     Uint64 start_;
-    std::deque<pc::Key> keys_;
-    bool waiting_ = false;
     std::vector<uint8_t> shown_key_, key_scratch_;
     pc::Image shown_;
     bool cursor_shown_ = true;

@@ -70,9 +70,7 @@ inline Bytes store_name_file() {
 
 // Handles the emulated DOS has open (the program's and any other).
 inline int open_dos_files() {
-    int count = 0;
-    for (const bool open : pc::current().impl().open) count += open ? 1 : 0;
-    return count;
+    return pc::current().impl().files.open_count();
 }
 
 // The host process's resident memory in bytes.

@@ -1,0 +1,43 @@
+#include "platform/pc/speaker.h"
+
+namespace pc {
+
+void Speaker::attach(Bus& bus) {
+    bus.attach_reader(speaker_port, this,
+                      [](void* self, uint16_t) { return static_cast<Speaker*>(self)->port(); });
+    bus.attach_writer(speaker_port, this, [](void* self, uint16_t, uint8_t value) {
+        static_cast<Speaker*>(self)->write(value);
+    });
+}
+
+void Speaker::power_on(uint16_t timer2_divisor, uint8_t timer2_mode) {
+    port61_ = 0;
+    divisor_ = timer2_divisor;
+    mode_ = timer2_mode;
+    timeline.push_back({clock_.now, port61_, divisor_, mode_});
+}
+
+void Speaker::timer2_changed(uint16_t divisor, uint8_t mode) {
+    divisor_ = divisor;
+    mode_ = mode;
+    record();
+}
+
+void Speaker::write(uint8_t value) {
+    const uint8_t before = port61_;
+    port61_ = value;
+    if ((before ^ value) & (speaker_gate | speaker_data)) record();
+}
+
+void Speaker::record() {
+    constexpr uint8_t bits = speaker_gate | speaker_data;
+    if (!timeline.empty()) {
+        const SpeakerEvent& last = timeline.back();
+        if ((last.port61 & bits) == (port61_ & bits) && last.divisor == divisor_ &&
+            last.timer2_mode == mode_)
+            return;
+    }
+    timeline.push_back({clock_.now, port61_, divisor_, mode_});
+}
+
+}  // namespace pc
