@@ -4,10 +4,11 @@
 // Also the pieces the other bench files leave out: an 80-column scroll-in
 // and the unpacker over 16 KB.
 //
-// The bytes a pass moves are counted at platform::spend, which this program
-// wraps at link time (see bench/CMakeLists.txt): every byte copied,
-// combined, shifted, filled or unpacked, and every glyph row and text cell.
-// The port reads (the retrace polls, mostly) are counted at platform::in.
+// The bytes a pass moves are counted by the machine's work hook (every byte
+// copied, combined, shifted, filled or unpacked, and every glyph row and
+// text cell), the port reads (the retrace polls, mostly) by its port hook,
+// in a pass of their own: a watched port is polled read by read, so the
+// timed passes run without hooks.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -45,7 +46,7 @@ namespace {
 // ---- What the program asks of the machine's cost model ----
 
 struct SpendCounts {
-    std::array<uint64_t, 12> units{};  // by platform::Work
+    std::array<uint64_t, size_t(platform::Work::kinds)> units{};
     uint64_t calls = 0;
     uint64_t port_reads = 0;
     uint64_t moved_bytes() const {
@@ -61,19 +62,6 @@ SpendCounts spent;
 
 }  // namespace
 
-extern "C" void __real__ZN8platform5spendENS_4WorkEj(platform::Work work, uint32_t count);
-extern "C" void __wrap__ZN8platform5spendENS_4WorkEj(platform::Work work, uint32_t count) {
-    spent.units[size_t(work)] += count;
-    ++spent.calls;
-    __real__ZN8platform5spendENS_4WorkEj(work, count);
-}
-
-extern "C" uint8_t __real__ZN8platform2inEt(uint16_t port);
-extern "C" uint8_t __wrap__ZN8platform2inEt(uint16_t port) {
-    ++spent.port_reads;
-    return __real__ZN8platform2inEt(port);
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -82,7 +70,8 @@ using Clock = std::chrono::steady_clock;
 // name, music on, brought to the start of the cycle as demo_main brings it.
 class Cycle {
   public:
-    explicit Cycle(pc::Kind kind) {
+    // counting: the machine's hooks add this cycle's work and port reads to spent.
+    explicit Cycle(pc::Kind kind, bool counting = false) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tinsel-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
@@ -102,6 +91,15 @@ class Cycle {
         config.builtin = data::builtin_files();
         config.console = [](std::string_view) {};
         config.report = [](std::string_view) {};
+        if (counting) {
+            config.work_hook = [](platform::Work work, uint32_t count) {
+                spent.units[size_t(work)] += count;
+                ++spent.calls;
+            };
+            config.port_hook = [](uint64_t, uint16_t, uint8_t, bool write) {
+                if (!write) ++spent.port_reads;
+            };
+        }
         machine_ = std::make_unique<pc::Machine>(std::move(config), frontend_);
         pc::make_current(machine_.get());
         control::reset_program_state();
@@ -160,19 +158,29 @@ double total_seconds(const std::array<uint64_t, 4>& ticks) {
     return pc::seconds(sum);
 }
 
+// What the second pass of the cycle asks of the machine, counted.
+SpendCounts second_pass_counts(pc::Kind kind) {
+    Cycle cycle(kind, true);
+    cycle.pass();
+    spent = {};
+    cycle.pass();
+    return spent;
+}
+
 // One pass per iteration (the second and later passes of the cycle).
 void BM_Pass(benchmark::State& state) {
-    Cycle cycle(pc::Kind(state.range(0)));
+    const pc::Kind kind = pc::Kind(state.range(0));
+    const SpendCounts counts = second_pass_counts(kind);
+    Cycle cycle(kind);
     cycle.pass();
     double demo = 0;
-    spent = {};
     for (auto _ : state) demo += total_seconds(cycle.pass());
     const double passes = double(state.iterations());
     state.counters["demo_s"] = demo / passes;
     state.counters["x_demo_time"] = benchmark::Counter(demo, benchmark::Counter::kIsRate);
-    state.counters["moved_MB"] = double(spent.moved_bytes()) / passes / 1e6;
-    state.counters["spend_calls"] = double(spent.calls) / passes;
-    state.counters["port_reads"] = double(spent.port_reads) / passes;
+    state.counters["moved_MB"] = double(counts.moved_bytes()) / 1e6;
+    state.counters["spend_calls"] = double(counts.calls);
+    state.counters["port_reads"] = double(counts.port_reads);
 }
 BENCHMARK(BM_Pass)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -248,16 +256,16 @@ BENCHMARK(BM_StepDemoTimes)->Apply(once_per_kind);
 // A pass against a plain memcpy of the bytes it moved, in pieces of the
 // size of a full-screen row set, measured in the same run.
 void BM_PassAgainstCopy(benchmark::State& state) {
+    const uint64_t moved = second_pass_counts(pc::Kind::pc).moved_bytes();
     Cycle cycle(pc::Kind::pc);
     cycle.pass();
     std::vector<uint8_t> from(16000, 0x5A), to(16000);
     double pass_s = 0, copy_s = 0;
     for (auto _ : state) {
-        spent = {};
         const auto start = Clock::now();
         cycle.pass();
         const auto middle = Clock::now();
-        for (uint64_t left = spent.moved_bytes(); left > 0;) {
+        for (uint64_t left = moved; left > 0;) {
             const size_t n = size_t(std::min<uint64_t>(left, from.size()));
             std::memcpy(to.data(), from.data(), n);
             benchmark::ClobberMemory();
