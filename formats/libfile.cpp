@@ -168,19 +168,21 @@ Record read_record(std::span<const uint8_t> file, uint32_t offset) {
             record.problems.push_back("size word " + std::to_string(size) + " is below 11");
             return record;
         }
+        // The program reads a stored record by its size word, whatever its
+        // width and height say; pixels the size word does not hold are 0 here.
         const uint32_t need = loadable_data_bytes(picture.width, picture.height, mark);
-        if (need > size - header_bytes) {
+        const uint32_t held = size - header_bytes;
+        if (need > held)
             record.problems.push_back("width, height and bits per pixel need " +
                                       std::to_string(need) + " pixel bytes; the size word holds " +
-                                      std::to_string(size - header_bytes));
-            return record;
-        }
+                                      std::to_string(held));
         size_t have = 0;
         const std::vector<uint8_t> body = bytes_from(file, offset, size, &have);
         if (have < size)
             record.problems.push_back(std::to_string(size - have) +
                                       " bytes of the record lie past the end of the file");
-        picture.data.assign(body.begin() + header_bytes, body.begin() + header_bytes + need);
+        picture.data.assign(need, 0);
+        std::copy_n(body.begin() + header_bytes, std::min(need, held), picture.data.begin());
         record.loads = true;
         return record;
     }

@@ -218,14 +218,9 @@ graphics::Picture pread(int handle) {
     const uint16_t block = runtime::alloc(size);
     runtime::set_word_at(block, size);
     platform::dos_read(handle, runtime::bytes_at(static_cast<uint16_t>(block + 2), size - 2u));
-    const graphics::Picture picture{block};
-    // Safe form: a header that asks for more pixels than the record holds loads nothing.
-    if (true_data_size(picture.width(), picture.height(), picture.bits_per_pixel()) >
-        uint32_t(size - header_bytes)) {
-        runtime::release(block);
-        return {};
-    }
-    return picture;
+    // Read by its size word, whatever its width and height say: the drawing
+    // code keeps every read inside the picture's block.
+    return graphics::Picture{block};
 }
 
 uint16_t punpack(uint16_t stream, uint16_t stream_end, uint16_t destination,

@@ -178,6 +178,16 @@ TEST(Records, StoredAndPackedRecordsLoadTheSamePicture) {
     }
 }
 
+TEST(Records, AStoredRecordIsReadByItsSizeWord) {
+    // 8 x 4 at 2 bits a pixel needs 8 pixel bytes; the size word holds 3.
+    const Bytes record{14, 0, 8, 0, 4, 0, 0, 0, 0, 0, 2, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const fmt::Record read = fmt::read_record(record, 0);
+    EXPECT_TRUE(read.loads);
+    EXPECT_EQ(read.picture.data, (Bytes{0x11, 0x22, 0x33, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_NE(read.problems[0].find("the size word holds 3"), std::string::npos);
+}
+
 TEST(Records, AutomaticFormPacksOnlyWhenItPays) {
     const fmt::PictureData flat = fmt::picture_from_image({64, 64, Bytes(64 * 64, 1)}, 2);
     EXPECT_EQ(fmt::make_record(flat, fmt::Form::automatic)[10], 0xFF);

@@ -4,6 +4,7 @@
 // where the reader says it does not load (or, for a picture too big for the
 // heap, with "ALLOC"), and must leave the static data outside the directory
 // area as it was.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,10 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 picture.x_offset() != want.x_offset || picture.y_offset() != want.y_offset ||
                 picture.bits_per_pixel() != want.bits_per_pixel)
                 finding("header differs from the reader's", name);
-            if (picture.size() < graphics::picture_header_bytes + want.data.size() ||
+            // A stored record holds what its size word says, which may be
+            // fewer pixel bytes than its header asks for.
+            const size_t held = picture.size() - graphics::picture_header_bytes;
+            const bool stored = expected.form == fmt::Form::stored;
+            if (picture.size() < graphics::picture_header_bytes ||
+                (!stored && held < want.data.size()) ||
                 picture.size() > runtime::block_capacity(picture.addr))
                 finding("picture does not fit its block", name);
-            if (!std::equal(want.data.begin(), want.data.end(),
+            const size_t compared = std::min(held, want.data.size());
+            if (!std::equal(want.data.begin(), want.data.begin() + long(compared),
                             runtime::data_area.begin() + picture.data()))
                 finding("pixels differ from the reader's", name);
             if (!static_data_equal(before)) finding("static data changed", name);

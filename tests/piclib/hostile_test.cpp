@@ -64,8 +64,9 @@ const Case cases[] = {
     {"stored_size_small.pl", "ten", false, {}},
     {"stored_size_past_end.pl", "cut", true,
      zeros_after({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 40)},
-    {"stored_header_too_big.pl", "big", false, {}},
-    {"stored_header_too_big.pl", "wrap", false, {}},
+    // read by the size word, whatever the width and height say
+    {"stored_header_too_big.pl", "big", true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    {"stored_header_too_big.pl", "wrap", true, {}},
     {"zero_mark.pl", "zero", false, {}},
 };
 

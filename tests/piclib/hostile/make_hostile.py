@@ -106,7 +106,7 @@ write('stored_size_small.pl', library([
 write('stored_size_past_end.pl',
       library([('cut', stored(40, 4, 2, bytes(range(1, 21)), size=51))]))
 write('stored_header_too_big.pl', library([
-    ('big', stored(320, 200, 2, bytes(10))),
+    ('big', stored(320, 200, 2, bytes(range(1, 11)))),
     ('wrap', stored(65535, 1, 2, b'')),
 ]))
 write('zero_mark.pl', library([('zero', stored(8, 2, 0, bytes(4)))]))
