@@ -31,12 +31,10 @@
 #include "formats/libformat.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
-#include "music/sequencer.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
 #include "runtime/heap.h"
-#include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/transitions.h"
 #include "support/test_machine.h"
@@ -67,7 +65,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The program on a fresh machine with the default data and a saved store
-// name, music on, brought to the start of the cycle as demo_main brings it.
+// name, music on, brought to the start of the cycle by demo_main's opening.
 class Cycle {
   public:
     // counting: the machine's hooks add this cycle's work and port reads to spent.
@@ -104,19 +102,9 @@ class Cycle {
         pc::make_current(machine_.get());
         control::reset_program_state();
         control::music_on = 1;
-        music::music_install();
-        music::music_start();
-        piclib::plopen("chappic");
         const uint64_t start = machine_->now();
-        scenes::title_screen();
-        title_ticks = machine_->now() - start;
-        graphics::set_mode(4);
-        graphics::select_palette(5);
-        graphics::clear_screen(1);
-        const graphics::Picture opening = piclib::pload("chap0");
-        graphics::move_to(0, 0);
-        graphics::draw_picture(opening);
-        runtime::release(opening.addr);
+        control::open_the_show();
+        opening_ticks = machine_->now() - start;
     }
     ~Cycle() {
         pc::make_current(nullptr);
@@ -127,20 +115,17 @@ class Cycle {
 
     // One pass of the cycle; the demo time of each scene in master ticks.
     std::array<uint64_t, 4> pass() {
-        runtime::heap_reset();
-        if (!first_) music::music_start();
+        control::begin_pass(first_);
         first_ = false;
         std::array<uint64_t, 4> ticks{};
-        constexpr std::array<void (*)(), 4> scenes = {scenes::scene_chappic, scenes::scene_dollpic,
-                                                      scenes::scene_bpic, scenes::scene_skpic};
-        for (size_t i = 0; i < scenes.size(); ++i) {
+        for (size_t i = 0; i < control::cycle_scenes.size(); ++i) {
             const uint64_t start = machine_->now();
-            scenes[i]();
+            control::cycle_scenes[i]();
             ticks[i] = machine_->now() - start;
         }
         return ticks;
     }
-    uint64_t title_ticks = 0;
+    uint64_t opening_ticks = 0;  // from the music answer to the cycle
 
   private:
     struct NoKeys : pc::Frontend {
@@ -189,13 +174,14 @@ void once_per_kind(benchmark::internal::Benchmark* b) {
     b->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
-// The demo time of the title and of every scene of the second pass.
+// The demo time of the opening (the title and "chap0") and of every scene of
+// the second pass.
 void BM_SceneDemoTimes(benchmark::State& state) {
     for (auto _ : state) {
         Cycle cycle(pc::Kind(state.range(0)));
         cycle.pass();
         const auto ticks = cycle.pass();
-        state.counters["title_s"] = pc::seconds(cycle.title_ticks);
+        state.counters["opening_s"] = pc::seconds(cycle.opening_ticks);
         constexpr std::array<const char*, 4> names = {"chappic_s", "dollpic_s", "bpic_s",
                                                       "skpic_s"};
         for (size_t i = 0; i < names.size(); ++i) state.counters[names[i]] = pc::seconds(ticks[i]);

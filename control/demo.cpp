@@ -48,13 +48,7 @@ uint16_t ask_for_music() {
 
 }  // namespace
 
-void demo_main(int, char**) {
-    uint8_t first_pass = 1;
-    if (!platform::dos_find_first("dealer.pic", attribute_ordinary_files)) {
-        store_lines = {};
-        first_run_setup();
-    }
-    music_on = ask_for_music();
+void open_the_show() {
     enable_break_check();
     if (music_on == 1) {
         install_break_handler();
@@ -71,15 +65,23 @@ void demo_main(int, char**) {
     graphics::move_to(0, 0);
     graphics::draw_picture(opening);
     runtime::release(opening.addr);
+}
 
-    for (;;) {
-        runtime::heap_reset();
-        if (music_on == 1 && first_pass == 0) music::music_start();
-        first_pass = 0;
-        scenes::scene_chappic();
-        scenes::scene_dollpic();
-        scenes::scene_bpic();
-        scenes::scene_skpic();
+void begin_pass(bool first_pass) {
+    runtime::heap_reset();
+    if (music_on == 1 && !first_pass) music::music_start();
+}
+
+void demo_main(int, char**) {
+    if (!platform::dos_find_first("dealer.pic", attribute_ordinary_files)) {
+        store_lines = {};
+        first_run_setup();
+    }
+    music_on = ask_for_music();
+    open_the_show();
+    for (bool first_pass = true;; first_pass = false) {
+        begin_pass(first_pass);
+        for (const auto scene : cycle_scenes) scene();
     }
 }
 

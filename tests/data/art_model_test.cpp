@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "control/demo.h"
 #include "data/art/art.h"
 #include "data/default_data.h"
 #include "graphics/modes.h"
-#include "graphics/picture.h"
-#include "piclib/piclib.h"
-#include "runtime/heap.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "support/test_machine.h"
@@ -68,15 +66,10 @@ TEST(ArtModel, EachSceneEndsOnTheScreenTheArtWasDrawnFor) {
     machine.add_default_file("dealer.pic", dealer);
 
     // The opening picture, as the demonstration shows it before the cycle.
-    graphics::set_mode(4);
-    graphics::select_palette(5);
-    graphics::clear_screen(1);
-    piclib::plopen("chappic");
-    graphics::Picture chap0 = piclib::pload("chap0");
-    graphics::move_to(0, 0);
-    graphics::draw_picture(chap0);
+    control::open_the_show();
     EXPECT_EQ(differences(art::story(art, "opening")), "");
 
+    control::begin_pass(true);
     scenes::scene_chappic();
     EXPECT_EQ(differences(art::story(art, "tree-end")), "") << "after the tree scene";
     scenes::scene_dollpic();
