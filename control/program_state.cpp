@@ -9,9 +9,7 @@
 #include "music/sequencer.h"
 #include "piclib/piclib.h"
 #include "runtime/runtime.h"
-#include "scenes/random.h"
 #include "scenes/scenes.h"
-#include "scenes/transitions.h"
 
 namespace control {
 
@@ -24,9 +22,6 @@ void reset_program_state() {
     piclib::library = piclib::PicLibrary{};
     music::ms = music::MusicState{};
     music::play_default_song();
-    scenes::rand_lo = 123;
-    scenes::rand_hi = 4560;
-    scenes::reveal_order = 0;
     scenes::reset_scenes_state();
 }
 

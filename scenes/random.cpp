@@ -18,6 +18,11 @@ uint16_t rand16() {
     return static_cast<uint16_t>((rand_lo & 0xFFu) << 8 | rand_hi >> 8);
 }
 
+void reset_random() {
+    rand_lo = seed_lo;
+    rand_hi = seed_hi;
+}
+
 uint16_t rand_below(uint16_t n) {
     return static_cast<uint16_t>(rand16() % n);
 }

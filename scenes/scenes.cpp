@@ -7,8 +7,7 @@
 namespace scenes {
 
 void reset_scenes_state() {
-    rand_lo = 123;
-    rand_hi = 4560;
+    reset_random();
     reveal_order = 0;
     doll_frames = {};
     doll_step = 0;

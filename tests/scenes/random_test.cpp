@@ -33,8 +33,7 @@ TEST(Random, RandBelowTakesTheNextValueModuloN) {
     }
     tinsel_test::TestMachine machine;
     for (int i = 0; i < 100; ++i) ASSERT_EQ(scenes::rand_below(1), 0);
-    scenes::rand_lo = 123;
-    scenes::rand_hi = 4560;
+    scenes::reset_random();
     scenes::rand_below(1);
     EXPECT_EQ(scenes::rand16(), 62817) << "rand_below (1) did not step the generator";
 }

@@ -90,8 +90,7 @@ TEST_F(TransitionTest, DissolvePhasesAreDealtInTurnThenShuffled) {
     // Three cells from the start state: the values 56853, 62817 and 61679
     // give the partners 0, 0 and 2. Each cell draws its partner from all
     // three, not only from itself onwards.
-    scenes::rand_lo = 123;
-    scenes::rand_hi = 4560;
+    scenes::reset_random();
     const uint16_t three = runtime::alloc(3);
     scenes::deal_dissolve_phases(three, 3, 3);
     EXPECT_EQ(runtime::data_area[three], 1);
