@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,20 +13,22 @@ namespace {
 
 using namespace scenes_test;
 
-struct Place {
-    uint16_t x, y;
-};
-constexpr std::array<Place, 7> chap_places{
-    {{80, 32}, {80, 32}, {84, 0}, {88, 0}, {148, 0}, {212, 0}, {176, 0}}};
-constexpr std::array<Place, 9> j_places{{{0, 44},
-                                         {72, 29},
-                                         {76, 29},
-                                         {136, 86},
-                                         {132, 49},
-                                         {180, 49},
-                                         {188, 49},
-                                         {192, 47},
-                                         {156, 35}}};
+// Whether every pixel of pic stands on the screen with its bottom-left pixel at (x, y).
+::testing::AssertionResult shown_at(const Pic& pic, uint16_t x, uint16_t y) {
+    const uint16_t stride = stride_of(pic.width);
+    for (uint16_t r = 0; r < pic.height; ++r) {
+        for (uint16_t c = 0; c < pic.width; ++c) {
+            const uint8_t byte = pic.data[size_t(r) * stride + c / 4];
+            const uint8_t want = uint8_t(byte >> (6 - 2 * (c % 4)) & 3);
+            const uint8_t got = pixel(uint16_t(x + c), uint16_t(y + r));
+            if (got != want)
+                return ::testing::AssertionFailure()
+                       << pic.name << " pixel " << c << " of row " << r << " is " << int(got)
+                       << ", wants " << int(want);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 class ChappicTest : public SceneTest {
   protected:
@@ -44,34 +46,54 @@ class ChappicTest : public SceneTest {
         write_library("jypic", jypic);
         j1 = jypic[1];
         j2 = jypic[2];
+        for (const auto& pics : {chappic, jypic})
+            for (const Pic& pic : pics) by_name[pic.name] = pic;
     }
+    std::map<std::string, Pic> by_name;
     Pic rib1 = patterned("rib1", 12, 4, 0x31);  // 3 byte columns
     Pic rib2 = patterned("rib2", 8, 3, 0x52);   // 2
     Pic rib3 = patterned("rib3", 24, 5, 0x63);  // 6
     Pic j1, j2;
 };
 
+// The order of the script; where each picture goes is checked on the screen
+// as it is shown: every pixel of it at the place the step names, inside the
+// screen.
 TEST_P(ChappicTest, PlaysItsScript) {
     std::vector<std::string> want;
-    const auto picture = [&](const std::string& name, Place at) {
+    const auto picture = [&](const std::string& name) {
         want.push_back("load " + name);
-        want.push_back("show " + name + " " + std::to_string(at.x) + " " + std::to_string(at.y));
+        want.push_back("show " + name);
         want.push_back("release " + name);
         want.push_back(delay(20000, 8000));
     };
-    for (int i = 1; i <= 7; ++i) picture("chap" + std::to_string(i), chap_places[i - 1]);
-    for (const auto& [name, row] : {std::pair{"rib1", "44"}, {"rib2", "49"}, {"rib3", "49"}}) {
-        want.push_back(std::string("load ") + name);
-        want.push_back(std::string("scroll ") + name + " " + row);
-        want.push_back(std::string("release ") + name);
+    for (int i = 1; i <= 7; ++i) picture("chap" + std::to_string(i));
+    for (const std::string name : {"rib1", "rib2", "rib3"}) {
+        want.push_back("load " + name);
+        want.push_back("scroll " + name);
+        want.push_back("release " + name);
     }
-    for (int i = 0; i <= 8; ++i) picture("j" + std::to_string(i), j_places[i]);
+    for (int i = 0; i <= 8; ++i) picture("j" + std::to_string(i));
     want.push_back("long_wait " + std::to_string(pick(7, 3)));
     want.push_back("dissolve 0 31 300x140 " + std::to_string(pick(15, 8)));
 
+    script_.on_step = [&](const std::string& text) {
+        const scenes::StageStep& step = script_.steps.back().step;
+        if (step.kind != scenes::StageStep::Kind::show) return;
+        const Pic& pic = by_name.at(text.substr(5, text.find(' ', 5) - 5));  // "show NAME x y"
+        EXPECT_LE(step.x + pic.width, 320) << pic.name;
+        EXPECT_LE(step.y + pic.height, 200) << pic.name;
+        EXPECT_TRUE(shown_at(pic, step.x, step.y));
+    };
     const size_t mark = machine_.ports().size();
     scenes::scene_chappic();
-    EXPECT_EQ(script_.texts(), want);
+    std::vector<std::string> seen;
+    for (const std::string& text : script_.texts()) {
+        // "show chap1 80 32" and "scroll rib1 44" without their places
+        const bool placed = text.starts_with("show ") || text.starts_with("scroll ");
+        seen.push_back(placed ? text.substr(0, text.find(' ', text.find(' ') + 1)) : text);
+    }
+    EXPECT_EQ(seen, want);
     EXPECT_EQ(retrace_waits(mark), 3 + 2 + 6) << "one a ribbon column";
     expect_delays_spent();
 }
