@@ -1,0 +1,12 @@
+# Emscripten, as the system installs it (emcc on the PATH): its own CMake
+# toolchain file, found beside emcc.
+find_program(TINSEL_EMCC emcc REQUIRED)
+get_filename_component(tinsel_emcc_real ${TINSEL_EMCC} REALPATH)
+get_filename_component(tinsel_emscripten_root ${tinsel_emcc_real} DIRECTORY)
+include(${tinsel_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake)
+
+# Emscripten's JavaScript optimizer needs the acorn parser; Debian installs
+# it for node in /usr/share/nodejs, where node does not look by itself.
+if(EXISTS /usr/share/nodejs/acorn AND NOT DEFINED ENV{NODE_PATH})
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+endif()
