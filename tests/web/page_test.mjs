@@ -1,0 +1,250 @@
+// The page in a real browser: serves the built page on 127.0.0.1, opens it in
+// the installed headless Chromium and checks
+//   - the test mode's display at demo times 1, 30 and 60 with the keys "yyy"
+//     equals, pixel for pixel, the headless program's --screenshot then;
+//   - keys typed on the page reach the program: the store name typed into
+//     the first-run setup is saved as the same "dealer.pic" a headless run
+//     with the same keys saves, it is kept across a reload (the setup does
+//     not run again), and "forget the name" removes it;
+//   - the sound graph runs: Web Audio's output is not silent while the
+//     music plays;
+//   - and no page logs an error on the console or throws.
+//
+// usage: node page_test.mjs SITE_DIR TINSEL_BINARY [CHROMIUM]
+// Exit status 0 when all hold, 1 otherwise, 77 (skipped) when SITE_DIR has
+// no page (the browser's build is not made).
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const [site, tinsel, chromium = '/usr/bin/chromium'] = process.argv.slice(2);
+if (!site || !tinsel) {
+  console.error('usage: node page_test.mjs SITE_DIR TINSEL_BINARY [CHROMIUM]');
+  process.exit(2);
+}
+if (!existsSync(join(site, 'index.html')) || !existsSync(join(site, 'tinsel.wasm'))) {
+  console.log(`no page in ${site}: build it with cmake --workflow --preset web`);
+  process.exit(77);
+}
+const puppeteer = await import('puppeteer-core')
+  .then((module) => module.default)
+  .catch(() => {
+    console.error('puppeteer-core is not installed: npm ci --prefix tests/web');
+    process.exit(1);
+  });
+
+const scratch = mkdtempSync(join(tmpdir(), 'tinsel-page-'));
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The headless program, with a fresh demo directory; returns that directory.
+function runHeadless(name, args) {
+  const dir = join(scratch, name);
+  const run = spawnSync(tinsel, ['--headless', '--dir', dir, ...args], { encoding: 'utf8' });
+  if (run.error) throw run.error;
+  return { dir, status: run.status, stderr: run.stderr };
+}
+
+// python3's web server on a free port, which it tells on its first line.
+async function serve(dir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '-d', dir], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const port = await new Promise((resolve, reject) => {
+    let seen = '';
+    server.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const found = /port (\d+)/.exec(seen);
+      if (found) resolve(Number(found[1]));
+    });
+    server.on('exit', (code) => reject(new Error(`the web server ended with ${code}`)));
+  });
+  return { server, origin: `http://127.0.0.1:${port}` };
+}
+
+const keysHeadless = 'nToy Shop{down}' + '{left}'.repeat(8) + 'Main St{enter}y';
+async function typeName(page) {
+  const press = async (key) => {
+    await page.keyboard.press(key);
+    await sleep(40);
+  };
+  const type = async (text) => {
+    for (const c of text) await press(c);
+  };
+  await press('n');
+  await type('Toy Shop');
+  await press('ArrowDown');
+  for (let i = 0; i < 8; ++i) await press('ArrowLeft');
+  await type('Main St');
+  await press('Enter');
+  await press('y');
+}
+
+const { server, origin } = await serve(site);
+const profile = mkdtempSync(join(tmpdir(), 'tinsel-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  args: [
+    '--headless',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+  ],
+});
+
+const consoleErrors = [];
+async function open(path) {
+  const page = await browser.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(`${path}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => consoleErrors.push(`${path}: ${error.message}`));
+  await page.goto(origin + path);
+  return page;
+}
+
+// The native pixels of the page's display against a PNG, compared in the
+// page (the browser decodes the PNG exactly: it has no colour profile).
+async function compareWithPng(page, file) {
+  const png = readFileSync(file).toString('base64');
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const c = canvas.getContext('2d');
+    c.drawImage(image, 0, 0);
+    const want = c.getImageData(0, 0, image.width, image.height).data;
+    const native = document.getElementById('native');
+    const have = native.getContext('2d').getImageData(0, 0, native.width, native.height).data;
+    const size = `${native.width} x ${native.height}, the headless screenshot ${image.width} x ${image.height}`;
+    if (native.width !== image.width || native.height !== image.height) return `the page shows ${size}`;
+    let differing = 0;
+    let first = null;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2] || have[i + 3] !== 255) {
+        ++differing;
+        first ??= `x ${(i / 4) % image.width}, y ${Math.floor(i / 4 / image.width)}`;
+      }
+    }
+    return differing === 0 ? '' : `${differing} pixels differ, the first at ${first}`;
+  }, png);
+}
+
+// The screen the program shows: its native width and its colour at a
+// corner, once the program has drawn one.
+async function waitForScreen(page, width, rgb, what) {
+  try {
+    await page.waitForFunction(
+      (width, rgb) => {
+        const native = document.getElementById('native');
+        if (native.width !== width) return false;
+        const p = native.getContext('2d').getImageData(0, 0, 1, 1).data;
+        return p[3] === 255 && p[0] === rgb[0] && p[1] === rgb[1] && p[2] === rgb[2];
+      },
+      { timeout: 20000, polling: 100 },
+      width,
+      rgb,
+    );
+    return true;
+  } catch {
+    console.log(`  (no ${what} within 20 s)`);
+    return false;
+  }
+}
+const textBlue = [0x00, 0x00, 0xaa];  // both text screens' background, colour 1
+const setupWidth = 640;  // 80-column text
+const promptWidth = 320;  // 40-column text
+
+async function storedName(page) {
+  return page.evaluate(() => {
+    const name = FS.readdir('/demo').find((n) => n.toLowerCase() === 'dealer.pic');
+    return name ? Array.from(FS.readFile('/demo/' + name)) : null;
+  });
+}
+
+try {
+  // The test mode against the headless screenshots.
+  const times = [1, 30, 60];
+  const shots = runHeadless('shots', [
+    '--keys',
+    'yyy',
+    ...times.flatMap((t) => ['--screenshot', `${t}=${join(scratch, `shot-${t}.png`)}`]),
+    '--break-after',
+    '61',
+  ]);
+  check(shots.status === 0, `the headless run ends at its Ctrl-Break (status ${shots.status} ${shots.stderr})`);
+  for (const t of times) {
+    const page = await open(`/?until=${t}&keys=yyy`);
+    await page.waitForFunction(() => ['shown', 'ended'].includes(window.tinsel.state), { timeout: 60000 });
+    const state = await page.evaluate(() => window.tinsel.state);
+    check(state === 'shown', `the test mode shows the display at ${t} s (the page is ${state})`);
+    const difference = await compareWithPng(page, join(scratch, `shot-${t}.png`));
+    check(difference === '', `the display at ${t} s equals the headless screenshot${difference ? ': ' + difference : ''}`);
+    await page.close();
+  }
+
+  // The first run's setup through the page's keyboard.
+  const named = runHeadless('named', ['--keys', keysHeadless]);
+  const wanted = Array.from(readFileSync(join(named.dir, 'dealer.pic')));
+  let page = await open('/');
+  await page.waitForSelector('#start:not([hidden])');
+  await page.click('#start');
+  check(await waitForScreen(page, setupWidth, textBlue, 'setup'), 'a first start runs the setup');
+  await typeName(page);
+  check(await waitForScreen(page, promptWidth, textBlue, 'music prompt'), 'the typed name ends the setup: the music prompt');
+  const saved = await storedName(page);
+  check(
+    saved !== null && saved.length === wanted.length && saved.every((b, i) => b === wanted[i]),
+    `the typed name is saved as the headless run saves it (${saved ? saved.length : 'no'} bytes, ${wanted.length} wanted)`,
+  );
+
+  // The music through Web Audio: its loudest over a few seconds.
+  await page.keyboard.press('y');
+  let loudest = 0;
+  for (let i = 0; i < 80 && loudest < 0.05; ++i) {
+    await sleep(50);
+    loudest = Math.max(loudest, await page.evaluate(() => window.tinsel.audioLevel()));
+  }
+  check(loudest >= 0.05, `Web Audio's output is not silent while the music plays (peak ${loudest.toFixed(3)})`);
+
+  // Kept across a reload: the program asks about music at once.
+  await page.reload();
+  await page.waitForSelector('#start:not([hidden])');
+  await page.click('#start');
+  check(await waitForScreen(page, promptWidth, textBlue, 'music prompt'), 'after a reload the saved name skips the setup');
+  const kept = await storedName(page);
+  check(kept !== null && kept.every((b, i) => b === wanted[i]), 'the saved name is the one typed');
+
+  // Forgotten: the page reloads itself and the setup runs again.
+  await page.click('#forget');
+  await page.waitForNavigation();
+  await page.waitForSelector('#start:not([hidden])');
+  check((await storedName(page)) === null, '"forget the name" removes the saved name');
+  await page.click('#start');
+  check(await waitForScreen(page, setupWidth, textBlue, 'setup'), 'after "forget the name" the setup runs again');
+  await page.close();
+
+  check(consoleErrors.length === 0, `no console error${consoleErrors.length ? ': ' + consoleErrors.join('; ') : ''}`);
+} catch (error) {
+  check(false, `the test ran to its end: ${error.stack}`);
+} finally {
+  await browser.close();
+  server.kill();
+  rmSync(scratch, { recursive: true, force: true });
+  rmSync(profile, { recursive: true, force: true });
+}
+process.exit(failures.length === 0 ? 0 : 1);
