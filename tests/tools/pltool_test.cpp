@@ -1,75 +1,16 @@
 // pltool, run as a program: packing PNG images and manifests, taking
 // libraries and picture files apart, checking them; what it packs loads in
 // the program as the same pixels.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
-#include "formats/libfile.h"
-#include "formats/png_io.h"
 #include "piclib/piclib.h"
 #include "runtime/heap.h"
 #include "tests/support/test_machine.h"
-
-namespace fmt = formats;
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+#include "tests/tools/pltool_fixture.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class Pltool : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("pltool_test_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string& name) const { return dir_ / name; }
-
-    // Runs pltool in the test's folder.
-    Result run(const std::string& args) const {
-        const std::string command =
-            "cd '" + dir_.string() + "' && '" PLTOOL_PATH "' " + args + " >.out 2>.err";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(path(".out")),
-                slurp(path(".err"))};
-    }
-
-    void write_image(const std::string& name, const fmt::Image& image,
-                     const std::vector<fmt::Rgb>& colours) const {
-        fmt::write_png(path(name).string(), image, colours);
-    }
-
-    fs::path dir_;
-};
-
-// Bands and a diagonal, so that some rows pack and some do not.
-fmt::Image test_image(uint32_t width, uint32_t height, uint8_t bpp) {
-    fmt::Image image{width, height, {}};
-    const uint32_t values = 1u << bpp;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            image.values.push_back(static_cast<uint8_t>(x == y ? values - 1 : (y / 3) % values));
-    return image;
-}
+using namespace pltool_test;
 
 TEST_F(Pltool, WhatItPacksLoadsAndExtractsAsTheSamePixels) {
     struct Case {

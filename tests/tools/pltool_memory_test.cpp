@@ -1,0 +1,63 @@
+// pltool's peak memory stays under 64 MB for the hostile inputs of
+// tests/formats/hostile, each under 1 MB: PNG headers that ask for gigabytes
+// and a library of 255 pictures of 65,000 rows (the contact-sheet bomb).
+// The figure is the child's peak resident size as the kernel counts it.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/tools/pltool_fixture.h"
+
+namespace {
+
+using namespace pltool_test;
+
+constexpr long limit_kb = 64 * 1024;
+
+// Runs pltool with these arguments in folder; its status and peak memory.
+std::pair<int, long> measure(const fs::path& folder, const std::vector<std::string>& args) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(PLTOOL_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(PLTOOL_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+TEST_F(Pltool, PeakMemoryStaysUnder64MegabytesOnHostileInputs) {
+    const fs::path hostile = fs::path(TINSEL_SOURCE_DIR) / "tests/formats/hostile";
+    const std::string bomb = (hostile / "sheet_bomb.pl").string();
+    std::vector<std::vector<std::string>> runs{
+        {"sheet", bomb, "sheet.png"},       {"check", "--as", "skpic", bomb},     {"list", bomb},
+        {"extract", bomb, "--all", "bomb"}, {"extract", bomb, "b001", "one.png"},
+    };
+    for (const auto& entry : fs::directory_iterator(hostile)) {
+        ASSERT_LT(fs::file_size(entry.path()), 1u << 20) << entry.path();
+        if (entry.path().extension() == ".png")
+            runs.push_back({"pack", "out.pl", entry.path().string() + ":p"});
+    }
+    for (const auto& args : runs) {
+        std::string line;
+        for (const std::string& arg : args) line += " " + arg;
+        const auto [status, peak_kb] = measure(dir_, args);
+        EXPECT_NE(status, 127) << line;
+        EXPECT_LT(peak_kb, limit_kb) << line << ": " << peak_kb << " KB";
+    }
+    // The sheet's height from its header: the pictures cut to the screen, three a row.
+    const std::string sheet = slurp(path("sheet.png"));
+    ASSERT_GE(sheet.size(), 24u);
+    const uint32_t height = uint32_t(uint8_t(sheet[20])) << 24 |
+                            uint32_t(uint8_t(sheet[21])) << 16 | uint32_t(uint8_t(sheet[22])) << 8 |
+                            uint8_t(sheet[23]);
+    EXPECT_LE(height, 255u / 3 * 240u) << "the sheet holds the pictures cut to the screen";
+}
+
+}  // namespace
