@@ -28,7 +28,8 @@ void step_wait() {
 void show_store_name() {
     graphics::move_to(sb::store_name_place.x, sb::store_name_place.y);
     const graphics::Picture name{runtime::alloc(store_name_bytes)};
-    // Safe form: a missing or foreign "dealer.pic" leaves the name out; the panel stays.
+    // Safe form: a missing "dealer.pic", or one whose header does not describe
+    // its 3,035 bytes, leaves the name out; the panel stays.
     if (read_store_name(name.addr)) {
         reveal_prepare(name);
         reveal_at(name, sb::store_name_place.x, sb::store_name_place.y, 200);
@@ -43,12 +44,14 @@ bool read_store_name(uint16_t block) {
     if (handle < 0) return false;
     platform::dos_read(handle, runtime::bytes_at(block, store_name_bytes));
     runtime::close_file(handle);
-    // The header is used as the picture's own: only the record of the name's
-    // rectangle is trusted, so no reveal reads or writes beyond the block.
+    // The header is used as the picture's own. Safe form: it must describe the
+    // 3,035 bytes read and have pixels (byte 10 is not 0, the mark of no
+    // record), and its pixels must lie inside those bytes, so that no reveal
+    // reads or writes beyond the block; the drawing rules keep it on the screen.
     const graphics::Picture name{block};
-    return name.size() == store_name_bytes && name.width() == sb::store_name_width &&
-           name.height() == sb::store_name_height &&
-           name.bits_per_pixel() == sb::store_name_bits_per_pixel;
+    const uint32_t row_bytes = (uint32_t(name.width()) * name.bits_per_pixel() + 7) >> 3;
+    return name.size() == store_name_bytes && name.bits_per_pixel() != 0 &&
+           row_bytes * name.height() <= store_name_bytes - graphics::picture_header_bytes;
 }
 
 void scene_bpic() {

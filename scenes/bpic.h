@@ -20,9 +20,11 @@ namespace scenes {
 constexpr uint16_t store_name_bytes = 3035;
 
 // Reads "dealer.pic" into `block` (store_name_bytes, zeroed): at most that
-// many bytes, whatever the file holds. True when the block now holds the
-// store name's record; a short file with a good header counts, its missing
-// bytes staying 0.
+// many bytes, whatever the file holds. True when the block now holds a
+// record the scene can reveal: its size word is 3,035, its bits per pixel
+// are not 0, and its width, height and bits per pixel need no more than the
+// 3,024 bytes after the header. A
+// short file with such a header counts, its missing bytes staying 0.
 bool read_store_name(uint16_t block);
 
 }  // namespace scenes

@@ -83,7 +83,8 @@ inline constexpr Shown skater_ready{"skpic", "skr###", 200, 211, Draw::at, {0, 1
 inline constexpr Shown skater_path{"skpic", "skr###", 0, 195, Draw::path};
 inline constexpr Shown skater_exit{"skpic", "skr###", 225, 240, Draw::at, {256, 86}, 4, 1};
 
-// The store name's picture file: only a record of exactly this shape is shown.
+// The store name's picture file and the shape the setup saves it in (a
+// record of 3,035 bytes whose pixels lie inside it is shown, whatever its shape).
 inline constexpr std::string_view store_name_file = "dealer.pic";
 inline constexpr Place store_name_place{140, 80};
 inline constexpr uint16_t store_name_width = 144, store_name_height = 84;

@@ -1,7 +1,8 @@
 // Fuzz target: any bytes as "dealer.pic", read and revealed as the board
 // scene shows the store name, and read as a picture file and drawn, whole
 // rows and pixel by pixel. The
-// name is revealed exactly when its header is the saved record's; nothing
+// name is revealed exactly when its header describes 3,035 bytes and its
+// pixels lie inside them; nothing
 // outside the screen and the pictures' blocks may be written, and every
 // block must go back to the heap.
 //
@@ -44,10 +45,12 @@ uint16_t word(std::span<const uint8_t> file, size_t at) {
                                                             << 8);
 }
 
-// The saved record's header: size 3,035, 144 x 84, 2 bits a pixel.
+// A header the scene reveals: size 3,035, some bits a pixel, and pixels that
+// lie inside those bytes.
 bool is_store_name(std::span<const uint8_t> file) {
-    return file.size() >= 11 && word(file, 0) == 3035 && word(file, 2) == 144 &&
-           word(file, 4) == 84 && file[10] == 2;
+    if (file.size() < 11 || word(file, 0) != 3035 || file[10] == 0) return false;
+    const uint64_t row_bytes = (uint64_t(word(file, 2)) * file[10] + 7) / 8;
+    return row_bytes * word(file, 4) <= 3024;
 }
 
 // A patterned store name as the setup saves it.
@@ -93,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     try {
         // The board scene's way: a block of the record's size, the header trusted only when it
-        // is the saved record's.
+        // describes that block.
         graphics::gs.draw_colour = 3;
         const graphics::Picture name{runtime::alloc(scenes::store_name_bytes)};
         const bool shown = scenes::read_store_name(name.addr);

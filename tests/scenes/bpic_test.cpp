@@ -34,11 +34,14 @@ class BpicTest : public SceneTest {
         write_library("skpic", {solid("skr000", 4, 1, 0), snow});
         write("dealer.pic", stored_record(store_name()));
     }
-    // The store name's rectangle, x 140 ... 283 and y 80 ... 163, holds these bytes.
-    static ::testing::AssertionResult name_shows(const std::vector<uint8_t>& data) {
-        for (uint16_t r = 0; r < 84; ++r) {
-            for (uint16_t c = 0; c < 36; ++c) {
-                if (screen_byte(uint16_t(35 + c), uint16_t(80 + r)) != data[r * 36u + c]) {
+    // The store name's rectangle, x 140 ... 283 and y 80 ... 163, holds these
+    // bytes; or, for a record of another shape, its rows of row_bytes from
+    // y = 80 up, as far as the screen reaches.
+    static ::testing::AssertionResult name_shows(const std::vector<uint8_t>& data,
+                                                 uint16_t row_bytes = 36, uint16_t rows = 84) {
+        for (uint16_t r = 0; r < rows; ++r) {
+            for (uint16_t c = 0; c < row_bytes && 35 + c < 80; ++c) {
+                if (screen_byte(uint16_t(35 + c), uint16_t(80 + r)) != data[r * row_bytes + c]) {
                     return ::testing::AssertionFailure() << "name byte " << c << " of row " << r;
                 }
             }
@@ -135,11 +138,12 @@ TEST_P(BpicTest, ReplacesTheOrderTheBoxSceneLeft) {
 INSTANTIATE_TEST_SUITE_P(Machines, BpicTest, ::testing::Bool(), fast_name);
 
 // What becomes of "dealer.pic" files that are not the record the setup
-// saves: only the name's own record is revealed; a short one with its
-// header whole keeps its missing bytes 0; nothing past 3,035 bytes is read.
+// saves: a record of 3,035 bytes whose pixels lie inside it is revealed
+// whatever its shape; a short one with its header whole keeps its missing
+// bytes 0; nothing past 3,035 bytes is read.
 class BpicStoreNameTest : public BpicTest {};
 
-TEST_P(BpicStoreNameTest, OnlyTheNamesOwnRecordIsRevealed) {
+TEST_P(BpicStoreNameTest, ARecordOf3035BytesWhosePixelsFitIsRevealed) {
     const std::vector<uint8_t> good = stored_record(store_name());
     const auto with_word = [&](size_t offset, uint16_t value) {
         std::vector<uint8_t> bytes = good;
@@ -152,30 +156,45 @@ TEST_P(BpicStoreNameTest, OnlyTheNamesOwnRecordIsRevealed) {
     };
     std::vector<uint8_t> longer = good;
     longer.resize(4000, 0xFF);
-    std::vector<uint8_t> one_bit = good;
-    one_bit[10] = 1;
+    const auto with_bits = [&](uint8_t bits) {
+        std::vector<uint8_t> bytes = good;
+        bytes[10] = bits;
+        return bytes;
+    };
+    const auto shaped = [&](uint16_t width, uint16_t height) {
+        std::vector<uint8_t> bytes = with_word(2, width);
+        bytes[4] = uint8_t(height);
+        bytes[5] = uint8_t(height >> 8);
+        return bytes;
+    };
     const std::vector<uint8_t> cut = first(1000);
     std::vector<uint8_t> short_data(cut.begin() + 11, cut.end());
     short_data.resize(3024, 0);
+    const std::vector<uint8_t>& data = store_name().data;
 
     struct Case {
         std::string what;
         std::optional<std::vector<uint8_t>> file;  // none: no file
         bool shown;
-        std::vector<uint8_t> data;  // what the rectangle shows when shown
+        std::vector<uint8_t> data = {};  // what the rectangle shows when shown
+        uint16_t row_bytes = 36, rows = 84;
     };
     const std::vector<Case> cases{
-        {"the saved record", good, true, store_name().data},
-        {"longer, the rest unread", longer, true, store_name().data},
+        {"the saved record", good, true, data},
+        {"longer, the rest unread", longer, true, data},
         {"cut short after its header", first(1000), true, short_data},
-        {"missing", std::nullopt, false, {}},
-        {"empty", std::vector<uint8_t>{}, false, {}},
-        {"only part of a header", first(10), false, {}},
-        {"143 pixels wide", with_word(2, 143), false, {}},
-        {"85 rows high", with_word(4, 85), false, {}},
-        {"1 bit a pixel", one_bit, false, {}},
-        {"a size field of 4,000", with_word(0, 4000), false, {}},
-        {"a size field of 3,034", with_word(0, 3034), false, {}},
+        {"143 pixels wide: the same 36 bytes a row", with_word(2, 143), true, data},
+        {"168 x 72: 42 bytes a row", shaped(168, 72), true, data, 42, 72},
+        {"336 x 36: cut at the screen's right edge", shaped(336, 36), true, data, 84, 36},
+        {"1 bit a pixel: drawn as the mode's 36 bytes a row", with_bits(1), true, data},
+        {"missing", std::nullopt, false},
+        {"empty", std::vector<uint8_t>{}, false},
+        {"only part of a header: no bits a pixel", first(10), false},
+        {"0 bits a pixel", with_bits(0), false},
+        {"85 rows high: 3,060 pixel bytes", with_word(4, 85), false},
+        {"4 bits a pixel: 6,048 pixel bytes", with_bits(4), false},
+        {"a size field of 4,000", with_word(0, 4000), false},
+        {"a size field of 3,034", with_word(0, 3034), false},
     };
     const auto path = machine_.dir() / "dealer.pic";
     for (const Case& c : cases) {
@@ -190,7 +209,7 @@ TEST_P(BpicStoreNameTest, OnlyTheNamesOwnRecordIsRevealed) {
             if (step != "show tramp3 0 20" || !panel_done || checked) return;
             checked = true;
             if (c.shown) {
-                EXPECT_TRUE(name_shows(c.data));
+                EXPECT_TRUE(name_shows(c.data, c.row_bytes, c.rows));
             } else {
                 EXPECT_TRUE(filled(35, 62, 59, 134, 0xFF)) << "the panel, whole";
             }

@@ -223,14 +223,14 @@ TEST_F(PltoolCheck, StoreNamesAreJudgedByWhatTheBoardSceneShows) {
     struct Case {
         uint32_t width, height;
         int check_status;
-    } cases[] = {{144, 84, 0}, {30, 84, 1}, {400, 100, 1}, {144, 83, 1}};
+    } cases[] = {{144, 84, 0}, {168, 72, 0}, {30, 84, 1}, {400, 100, 1}, {144, 83, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         write_image("name.png", test_image(c.width, c.height, 2), colours);
         const Result packed = run("pack --picture dealer.pic name.png");
         EXPECT_EQ(packed.status, 0) << packed.err;
-        EXPECT_EQ(packed.err.find("warning: dealer.pic: the board scene shows only a store name "
-                                  "of 144 x 84") != std::string::npos,
+        EXPECT_EQ(packed.err.find("warning: dealer.pic: the board scene shows a store name only "
+                                  "from a record of 3,035 bytes") != std::string::npos,
                   c.check_status != 0)
             << packed.err;
         const Result r = run("check dealer.pic");

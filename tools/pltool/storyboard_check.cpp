@@ -101,13 +101,25 @@ std::vector<uint16_t> path_file(const fs::path& file) {
 
 std::vector<std::string> store_name_faults(const formats::PictureData& picture) {
     std::vector<std::string> faults;
-    if (picture.width != sb::store_name_width || picture.height != sb::store_name_height ||
-        picture.bits_per_pixel != sb::store_name_bits_per_pixel)
+    const std::string shape = std::to_string(picture.width) + " x " +
+                              std::to_string(picture.height) + " at " +
+                              std::to_string(picture.bits_per_pixel);
+    const uint32_t pixel_bytes =
+        formats::data_bytes(picture.width, picture.height, picture.bits_per_pixel);
+    const uint32_t saved_bytes = formats::data_bytes(sb::store_name_width, sb::store_name_height,
+                                                     sb::store_name_bits_per_pixel);
+    if (pixel_bytes != saved_bytes)
         faults.push_back(
-            "the board scene shows only a store name of 144 x 84 pixels at 2 bits a "
-            "pixel; this picture is " +
-            std::to_string(picture.width) + " x " + std::to_string(picture.height) + " at " +
-            std::to_string(picture.bits_per_pixel) + ", so the name panel stays blank");
+            "the board scene shows a store name only from a record of 3,035 "
+            "bytes, 3,024 of them pixels (144 x 84 at 2 bits a pixel); this "
+            "picture is " +
+            shape + " with " + std::to_string(pixel_bytes) +
+            " pixel bytes, so the name panel stays blank");
+    else if (picture.bits_per_pixel != sb::store_name_bits_per_pixel)
+        faults.push_back(
+            "the board scene shows the name's bytes as pixels of 2 bits; this "
+            "picture is " +
+            shape);
     return faults;
 }
 
