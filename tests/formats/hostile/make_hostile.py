@@ -34,13 +34,14 @@ save("just_too_big.png", png(600, 900, 1, 0, [bytes(75)] * 900))
 whole = png(16, 16, 8, 2, [bytes(48)] * 16)
 save("truncated.png", whole[: len(whole) - 30])
 save("not_a_png.png", b"GIF89a this is no PNG image")
-# Every colour type and depth, 8 x 4 pixels of black and white.
+# Every colour type and depth, 8 x 4 pixels: rows of black and white.
 for colour, depths in ((0, (1, 2, 4, 8, 16)), (2, (8, 16)), (3, (1, 2, 4, 8)), (4, (8, 16)), (6, (8, 16))):
     for depth in depths:
         channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
         bits = 8 * channels * depth
         row_bytes = (bits + 7) // 8
-        top = 0xFF if colour != 3 else 0x00
+        # Odd rows white, or palette entry 1 (light cyan) in every pixel.
+        top = 0xFF if colour != 3 else {1: 0xFF, 2: 0x55, 4: 0x11, 8: 0x01}[depth]
         rows = [bytes([top]) * row_bytes if y % 2 else bytes(row_bytes) for y in range(4)]
         if colour in (4, 6):  # opaque: every alpha sample full
             rows = [bytes(b | 0xFF if (i // (depth // 8)) % channels == channels - 1 else b
