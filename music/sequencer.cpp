@@ -184,7 +184,10 @@ void music_stop() {
 
 void music_remove() {
     platform::cli();
-    platform::dos_set_vector(timer_hook, ms.saved_hook);
+    // Safe form: only a vector that music_install saved is put back. A
+    // Ctrl-Break taken at its own 35h call runs the handler before the save,
+    // and a null tick vector would crash the machine at the next tick.
+    if (ms.saved_hook) platform::dos_set_vector(timer_hook, ms.saved_hook);
     set_timer0(0);
     platform::sti();
 }

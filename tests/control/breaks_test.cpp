@@ -51,6 +51,22 @@ TEST(CtrlBreak, WithMusicOnTheHandlerRestoresEverythingInOrderAndExitsWithZero) 
     EXPECT_EQ(ports[timer_mode + 2].value, 0);
 }
 
+// A break pending when music_install asks for the tick vector runs the
+// handler at that 35h call, before anything was saved: the tick vector stays
+// the system's, not a null one.
+TEST(CtrlBreak, TakenAtTheTickVectorsOwnReadPutsBackNothingUnsaved) {
+    tinsel_test::TestMachine machine;
+    const platform::Vector system_break = platform::dos_get_vector(0x23);
+    const platform::Vector system_tick = platform::dos_get_vector(0x1C);
+    control::enable_break_check();
+    control::install_break_handler();
+    machine.machine().press_break();
+    EXPECT_EQ(exit_code_of([] { music::music_install(); }), 0);
+    EXPECT_EQ(platform::dos_get_vector(0x1C), system_tick);
+    EXPECT_EQ(platform::dos_get_vector(0x23), system_break);
+    EXPECT_TRUE(platform::interrupts_enabled());
+}
+
 TEST(CtrlBreak, IsOnlySeenAtConsoleCallsUntilCheckingIsOn) {
     tinsel_test::TestMachine machine;
     machine.machine().press_break();
