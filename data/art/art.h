@@ -16,6 +16,12 @@ namespace art {
 
 using namespace artgen;
 
+// The ground every scene shares, rows from the bottom line: a frozen stream
+// along the front (rows 0..stream_top), snow above it up to snow_top, where
+// the second scene's sky begins; at the right edge of the first scene a
+// frozen pond from pond_bottom up to the first scene's snow line.
+constexpr int stream_top = 15, snow_top = 30, pond_bottom = snow_top + 1;
+
 struct Output {
     Library chappic{"chappic", {}}, jypic{"jypic", {}}, dollpic{"dollpic", {}}, bpic{"bpic", {}},
         skpic{"skpic", {}};

@@ -64,11 +64,19 @@ Canvas tramp_frame(int elf_y, int pose, int dip, bool with_elf = true) {
 void board_scene(Output& out, Screen& s) {
     Library& lib = out.bpic;
     // The board as it will stand: at x 0, y 16, everything but the bottom lines.
+    // Below it the frozen stream of the scenes before stays (rows 0..15),
+    // and at x 312..319 the scene's own edge strip: the snow bank ends
+    // before it. On the near bank, x 48..115, the snow lies up to y 22, so
+    // that nothing but snow is left of the bench and the lamp in the bottom
+    // 23 lines the last scene keeps while the opening picture comes back.
     Canvas w(320, 200, cyan);
-    fill_rect(w, 0, 16, 320, 4, white);  // the snow the pond lies in
-    for (int x = 116; x < 312; ++x) {    // a drift under the board
-        int top = 20 + int(std::lround(5 * std::sin((x - 116) / 196.0 * 3.14159265)));
-        for (int y = 16; y < top; ++y) w.set(x, y, white);
+    for (int x = 0; x < 312; ++x) {
+        int top = 19;  // the highest line of snow
+        if (x >= 40 && x < 116) top = std::min(22, 19 + (x - 38) / 3);
+        if (x >= 116)  // a drift under the board
+            top = 19 + int(std::lround(5 * std::sin((x - 116) / 196.0 * 3.14159265)));
+        if (x >= 296) top = std::min(top, 19 - (x - 296) / 4);  // the bank's end
+        for (int y = 16; y <= top; ++y) w.set(x, y, white);
     }
     for (int px : {152, 264}) {  // posts
         fill_rect(w, px, 20, 8, 32, red);
@@ -89,21 +97,21 @@ void board_scene(Output& out, Screen& s) {
             ".........kk....."});
     // On the near bank, left of the board, below where the skater will go
     // (her frames stay above y 47): a bench and a lamp with a wreath.
-    fill_rect(w, 56, 27, 32, 3, red);  // the seat
-    frame_rect(w, 56, 27, 32, 3, black);
-    fill_rect(w, 56, 34, 32, 3, red);  // the back
-    frame_rect(w, 56, 34, 32, 3, black);
-    for (int lx : {59, 83}) fill_rect(w, lx, 20, 2, 17, black);
-    fill_rect(w, 56, 37, 32, 1, white);  // snow on it
-    fill_rect(w, 57, 30, 30, 1, white);
-    fill_rect(w, 101, 20, 2, 20, black);  // the lamp
-    fill_rect(w, 98, 40, 8, 6, white);
-    frame_rect(w, 98, 40, 8, 6, black);
-    fill_rect(w, 97, 46, 10, 1, black);
-    fill_ellipse(w, {102, 32}, 3.5, 3.5, cyan);
-    outline_ellipse(w, {102, 32}, 3.5, 3.5, black);
-    w.set(102, 29, red), w.set(101, 28, red), w.set(103, 28, red);
-    fir_tree(w, 302, 20, 46, 18, true);
+    fill_rect(w, 56, 30, 32, 3, red);  // the seat
+    frame_rect(w, 56, 30, 32, 3, black);
+    fill_rect(w, 56, 37, 32, 3, red);  // the back
+    frame_rect(w, 56, 37, 32, 3, black);
+    for (int lx : {59, 83}) fill_rect(w, lx, 23, 2, 17, black);
+    fill_rect(w, 56, 40, 32, 1, white);  // snow on it
+    fill_rect(w, 57, 33, 30, 1, white);
+    fill_rect(w, 101, 23, 2, 15, black);  // the lamp
+    fill_rect(w, 98, 38, 8, 6, white);
+    frame_rect(w, 98, 38, 8, 6, black);
+    fill_rect(w, 97, 44, 10, 1, black);
+    fill_ellipse(w, {102, 31}, 3.5, 3.5, cyan);
+    outline_ellipse(w, {102, 31}, 3.5, 3.5, black);
+    w.set(102, 28, red), w.set(101, 27, red), w.set(103, 27, red);
+    fir_tree(w, 290, 20, 46, 18, true);
     fir_tree(w, 122, 22, 30, 12, true);
     Canvas board = crop(w, 0, 16, 312, 184);
     lib.add("board", board);
@@ -123,12 +131,15 @@ void board_scene(Output& out, Screen& s) {
     for (int x = 24; x >= 0; --x) blit(s.c, robin, x, 25);
     s.fill(0, 25, 8, 10, cyan);
 
-    // Bouncing: tramp1 to tramp4 going up, tramp3 to tramp0 coming down.
-    lib.add("tramp0", tramp_frame(12, 0, 0));
+    // The scene shows tramp1 to tramp4, holds tramp4 while the card and the
+    // name appear, then shows tramp3 to tramp0 and the three moves: he lands,
+    // hops once and stands to watch the board (tramp4); then he hops again,
+    // springs higher (tramp0), turns a somersault and leaps away.
+    lib.add("tramp0", tramp_frame(40, 2, 0));
     lib.add("tramp1", tramp_frame(8, 1, 4));
-    lib.add("tramp2", tramp_frame(30, 2, 0));
-    lib.add("tramp3", tramp_frame(62, 2, 0));
-    lib.add("tramp4", tramp_frame(104, 2, 0));
+    lib.add("tramp2", tramp_frame(24, 2, 0));
+    lib.add("tramp3", tramp_frame(9, 1, 3));
+    lib.add("tramp4", tramp_frame(12, 0, 0));
     for (int k = 1; k <= 4; ++k) s.draw(lib.get("tramp" + std::to_string(k)), 0, 20);
     out.story.emplace_back("board-bounce", s.c);
 

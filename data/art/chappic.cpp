@@ -96,6 +96,21 @@ void opening_picture(Output& out, Screen& s) {
         for (int y = 0; y <= top; ++y) c.set(x, y, white);
         if (x < 300 && (x * 7) % 23 < 3) c.set(x, top - 1 - (x % 3), cyan);
     }
+    // A frozen pond at the right, behind the snow bank: at the right edge it
+    // fills rows 31..48, where the big presents of the first scene will stand
+    // and the second scene's sky comes down to its snow.
+    fill_ellipse(c, {306, 39.5}, 96, 9, cyan);
+    fill_rect(c, 300, pond_bottom, 20, 48 - pond_bottom + 1, cyan);
+    for (int x : {226, 248, 270}) fill_rect(c, x, 40 + x % 3, 6, 1, white);  // glints on the ice
+    // The frozen stream along the front: rows 0..15 at both edges, the rows
+    // every later scene keeps as ice, with a gently wavy bank between.
+    for (int x = 0; x < 320; ++x) {
+        double t = (x - 24) / 232.0;
+        int bank = stream_top;
+        if (t > 0 && t < 1) bank += int(std::lround(2 * std::sin(t * 2 * 3.14159265)));
+        for (int y = 0; y <= bank; ++y) c.set(x, y, cyan);
+        if (x > 30 && x < 240 && x % 37 < 5) c.set(x, 4 + x % 7, white);
+    }
     // Cottages with lit windows on the left, pines beside them.
     auto cottage = [&](int x, int y, int w) {
         fill_rect(c, x, y, w, 18, red);

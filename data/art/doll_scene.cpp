@@ -9,7 +9,7 @@ namespace art {
 
 namespace {
 
-constexpr int frame_w = 28, frame_h = 64, floor_top = 30;
+constexpr int frame_w = 28, frame_h = 64, floor_top = snow_top;
 // The walking frames reach up to y 141: at the end they also cover the
 // column the toy shop pushes ahead of itself.
 constexpr int walk_h = 122;  // snow up to y 30, light cyan above
@@ -42,9 +42,21 @@ void doll(Canvas& c, int x, int y, int phase) {
     c.set(cx - 1, hip + 19, red), c.set(cx, hip + 19, red), c.set(cx + 1, hip + 19, red);
 }
 
+// The ground the first scene leaves: the frozen stream, snow up to y 30,
+// light cyan above. Under the gift box the snow comes down to y 4, so that
+// the box stands on the bank, not on the ice.
+int bank_bottom(int x) {
+    const int low = 4, bank = stream_top + 1;
+    if (x < 4 || x >= 110) return bank;
+    if (x < 16) return bank - (x - 4);
+    if (x < 76) return low;
+    return low + (x - 76) * (bank - low) / 34;
+}
+
 void background(Canvas& c, int x, int y, int w, int h) {
     for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) c.set(i, j, j <= floor_top ? white : cyan);
+        for (int i = x; i < x + w; ++i)
+            c.set(i, j, j > floor_top ? cyan : j >= bank_bottom(i) ? white : cyan);
 }
 
 void gift_box(Canvas& c, bool front_only) {
@@ -203,7 +215,7 @@ void doll_scene(Output& out, Screen& s) {
     fill_rect(sur0a, 72, 0, 4, 58, cyan);  // a margin that wipes its last place as it flies
     lib.add("sur0a", sur0a);
     Canvas sur0b(156, 186, cyan);
-    fill_rect(sur0b, 0, 0, 156, floor_top - 14 + 1, white);
+    fill_rect(sur0b, 0, stream_top + 1 - 14, 156, floor_top - stream_top, white);
     toy_shop(sur0b, 0, 0);
     lib.add("sur0b", sur0b);
     auto enter = [&](const Canvas& pic, int row, bool carry) {

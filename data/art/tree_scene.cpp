@@ -149,7 +149,7 @@ void tree_scene(Output& out, Screen& s) {
     out.chappic.add("chap2", cut_frame(before, w, 80, 32, 104, 136, "chap2"));
     out.story.emplace_back("tree", w);
 
-    // Presents at its foot, in the snow.
+    // Presents at its foot, in the snow above the frozen stream.
     struct Gift {
         const char* name;
         int fx, fw, fh;
@@ -157,11 +157,11 @@ void tree_scene(Output& out, Screen& s) {
         uint8_t box, ribbon;
     };
     constexpr Gift gifts[] = {
-        {"chap3", 84, 44, 44, 88, 6, 32, 24, red, white},
-        {"chap4", 88, 56, 48, 122, 16, 20, 22, white, red},
-        {"chap5", 148, 48, 48, 150, 8, 36, 22, cyan, red},
-        {"chap6", 212, 64, 56, 220, 10, 44, 30, red, white},
-        {"chap7", 176, 40, 40, 184, 2, 26, 16, white, red},
+        {"chap3", 84, 44, 52, 88, 20, 32, 24, red, white},
+        {"chap4", 88, 56, 60, 122, 30, 20, 22, white, red},
+        {"chap5", 148, 48, 52, 150, 22, 36, 22, cyan, red},
+        {"chap6", 212, 64, 64, 220, 24, 44, 30, red, white},
+        {"chap7", 176, 40, 40, 184, 17, 26, 16, white, red},
     };
     for (const auto& g : gifts) {
         before = w;
@@ -171,21 +171,37 @@ void tree_scene(Output& out, Screen& s) {
     s.c = w;
     out.story.emplace_back("presents", s.c);
 
-    // Three big presents slide in; the ground under them is snow up to y 48.
-    // The last one is tall and reaches the right edge: its edge stays in
-    // view beside the wall that dissolves in, and the toy shop of the next
-    // scene pushes that edge ahead of it.
+    // Three big presents slide in and stand on the frozen pond, whose ice
+    // the right edge repeats under them (rows 31..48). The last one is tall,
+    // light cyan and runs off the right edge: that part of it, x 300..319 up
+    // to y 170, is plain light cyan, so that it stays beside the wall that
+    // dissolves in as more of the same, and the toy shop of the next scene
+    // pushes nothing ahead of itself but sky, snow and ice.
     auto big = [](int width, int height, int ground, uint8_t box, uint8_t ribbon, int gh,
                   int right) {
         Canvas c(width, height, black);
-        fill_rect(c, 0, 0, width, ground, white);
+        fill_rect(c, 0, 0, width, ground, cyan);
         c.set(width / 3, height - 6, white), c.set(width - 9, height - 14, cyan);
         present(c, 3, ground, width - 3 - right, gh, box, ribbon);
         return c;
     };
     out.chappic.add("rib1", big(48, 64, 5, red, white, 44, 3));
     out.chappic.add("rib2", big(36, 84, 0, white, red, 66, 3));
-    out.chappic.add("rib3", big(44, 112, 0, cyan, red, 100, 0));
+    Canvas tall(44, 170 - 49 + 1, cyan);
+    fill_rect(tall, 0, 0, 3, tall.h, black);  // the night beside it
+    fill_rect(tall, 3, 0, 1, tall.h, black);  // its left edge; its top meets the night
+    fill_rect(tall, 10, 0, 6, tall.h, red);   // a ribbon down its front, a bow on it
+    for (bool left : {true, false}) {
+        double s = left ? -1 : 1;
+        std::vector<Pt> loop = {{13, 104}, {13 + 8 * s, 111}, {13 + 9 * s, 100}};
+        fill_polygon(tall, loop, red);
+        outline_polygon(tall, loop, black);
+    }
+    fill_rect(tall, 11, 102, 4, 4, red);
+    frame_rect(tall, 16, 60, 7, 9, black);  // a white tag on a string
+    fill_rect(tall, 17, 61, 5, 7, white);
+    line(tall, {16, 68}, {15, 74}, black);
+    out.chappic.add("rib3", tall);
     s.scroll_in(out.chappic.get("rib1"), 44);
     s.scroll_in(out.chappic.get("rib2"), 49);
     s.scroll_in(out.chappic.get("rib3"), 49);
