@@ -4,30 +4,19 @@
 // scene the program's screen and the art's must be the same, pixel for pixel.
 #include <gtest/gtest.h>
 
-#include <span>
 #include <string>
 #include <vector>
 
 #include "control/demo.h"
 #include "data/art/art.h"
-#include "data/default_data.h"
-#include "graphics/modes.h"
+#include "data/scene_run.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
-#include "support/test_machine.h"
 
 namespace {
 
-// Pixel (x, y) of the mode-4 screen, y from the bottom line: even lines from
-// 0, odd lines from 0x2000, 80 bytes a line, 4 pixels a byte.
-int pixel_of(std::span<const uint8_t> mem, int x, int y) {
-    int line = 199 - y;
-    uint8_t b = mem[(line & 1) * 0x2000 + (line >> 1) * 80 + x / 4];
-    return (b >> (6 - 2 * (x % 4))) & 3;
-}
-int screen_pixel(int x, int y) {
-    return pixel_of(graphics::screen_buffer(), x, y);
-}
+using scene_run::pixel_of;
+using scene_run::screen_pixel;
 
 // The first differing pixels, as text, for lines y from `lowest` to `highest`.
 std::string differences(const artgen::Canvas& want, int lowest = 0, int highest = 199) {
@@ -57,16 +46,7 @@ void note_step(const scenes::StageStep& step) {
 
 TEST(ArtModel, EachSceneEndsOnTheScreenTheArtWasDrawnFor) {
     const art::Output art = art::draw_all();
-    tinsel_test::TestMachine machine;
-    for (const auto& f : data::builtin_files())
-        machine.add_default_file(f.name, std::vector<uint8_t>(f.bytes.begin(), f.bytes.end()));
-    // The store name: a plain white card will do, the board dissolves over it.
-    std::vector<uint8_t> dealer{0xDB, 0x0B, 144, 0, 84, 0, 0, 0, 0, 0, 2};
-    dealer.resize(3035, 0xFF);
-    machine.add_default_file("dealer.pic", dealer);
-
-    // The opening picture, as the demonstration shows it before the cycle.
-    control::open_the_show();
+    scene_run::Machine machine;  // the opening picture on the screen
     EXPECT_EQ(differences(art::story(art, "opening")), "");
 
     control::begin_pass(true);
