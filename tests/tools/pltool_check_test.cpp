@@ -104,6 +104,10 @@ TEST_F(PltoolCheck, ExtractAllTakesWhatLoadsAndReportsTheRestByName) {
 
 TEST_F(PltoolCheck, MisnamedMissingOversizedAndUnloadablePicturesFailWithALineNamingThem) {
     const Bytes original = fmt::read_file((default_data() / "chappic.pl").string());
+    auto default_items = items_of(original);
+    const auto& chap6 = item(default_items, "chap6").picture;  // its size is the art's
+    const std::string chap6_size =
+        std::to_string(chap6.width) + " x " + std::to_string(chap6.height);
     struct Case {
         const char* what;
         std::function<Bytes()> make;
@@ -155,7 +159,7 @@ TEST_F(PltoolCheck, MisnamedMissingOversizedAndUnloadablePicturesFailWithALineNa
              item(items, "chap6").picture.x_offset = 100;
              return fmt::build_library(items);
          },
-         "picture \"chap6\", 64 x 56: at (212, 0) with offsets (100, 0) it runs", true},
+         "picture \"chap6\", " + chap6_size + ": at (212, 0) with offsets (100, 0) it runs", true},
         {"four bits a pixel",
          [&] {
              auto items = items_of(original);
