@@ -166,7 +166,9 @@ void set_palette_register(uint8_t reg, uint8_t colour) {
 
 void turn_off_blink() {
     if (gs.gate_array_machine) {
-        if (gs.mode <= 2) {
+        // Safe form: mode 3 too, so that every mode with text attributes shows
+        // all 16 background colours.
+        if (gs.mode <= 3) {
             platform::out(status_port, 3);  // gate-array register 3 := 0
             platform::out(status_port, 0);
         }

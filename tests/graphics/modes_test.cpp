@@ -349,11 +349,14 @@ TEST(TurnOffBlink, ByMachine) {
     for (uint16_t mode : {0, 1, 2, 3, 4, 5, 6}) {
         TestMachine machine(pc::Kind::jr);
         graphics::set_mode(mode);
+        if (mode <= 3) {
+            EXPECT_FALSE(machine.machine().display().blink) << "after set_mode";
+        }
         graphics::gs.mode = static_cast<uint8_t>(mode);
         const size_t from = machine.ports().size();
         graphics::turn_off_blink();
         const auto gate = writes_since(machine, from, 0x3DA);
-        if (mode <= 2) {
+        if (mode <= 3) {  // every mode with text attributes, the block modes included
             ASSERT_EQ(gate.size(), 2u);
             EXPECT_EQ(gate[0].value, 3);
             EXPECT_EQ(gate[1].value, 0);
