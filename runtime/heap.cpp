@@ -96,7 +96,8 @@ uint16_t alloc(uint16_t n) {
 
 void release(uint16_t addr) {
     uint16_t block = static_cast<uint16_t>(addr - header_bytes);
-    // A block in use lies in the heap and links to itself.
+    // A block in use links to itself. Safe form: it must also lie in the heap,
+    // so that a stray address in the static data cannot pass by chance.
     if (!in_heap(block) || link_of(block) != block) direct_exit("FREE$", 136);
 
     uint16_t prev = free_list_head;
