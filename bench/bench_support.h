@@ -7,7 +7,7 @@
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "runtime/heap.h"
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace bench_support {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "control/demo.h"
 #include "control/program_state.h"
 #include "data/default_data.h"
@@ -37,7 +37,7 @@
 #include "runtime/heap.h"
 #include "scenes/stage.h"
 #include "scenes/transitions.h"
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "piclib/piclib.h"
@@ -15,7 +15,7 @@
 #include "scenes/random.h"
 #include "scenes/scenes.h"
 #include "scenes/transitions.h"
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

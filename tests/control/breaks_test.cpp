@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "control/control_fixture.h"
 #include "music/delay.h"
 #include "music/sequencer.h"
 #include "runtime/runtime.h"
 #include "runtime/startup.h"
-#include "support/test_machine.h"
+#include "tests/control/control_fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace control_test {
 
@@ -46,11 +46,6 @@ inline int beeps(tinsel_test::TestMachine& machine) {
         if (access.write && access.port == 0x61) ++writes;
     }
     return writes / 8280;
-}
-
-inline std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace control_test

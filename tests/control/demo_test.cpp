@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "control/breaks.h"
-#include "control/control_fixture.h"
 #include "music/sequencer.h"
 #include "platform/pc/machine.h"
-#include "support/test_machine.h"
+#include "tests/control/control_fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "control/control_fixture.h"
 #include "control/demo.h"
-#include "control/library_fixture.h"
-#include "support/test_machine.h"
+#include "tests/control/control_fixture.h"
+#include "tests/support/libraries.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -31,10 +31,9 @@ class Setup : public ::testing::Test {
     Setup() {
         // "msg2": 144 x 20 pixels of colour 2 (0xAA bytes), drawn at y 129 to 148.
         machine.add_default_file(
-            "chappic.pl",
-            control_test::make_library({control_test::solid_picture("msg2", 144, 20, 2)}));
+            "chappic.pl", tinsel_test::library_bytes({tinsel_test::solid("msg2", 144, 20, 0xAA)}));
     }
-    std::vector<uint8_t> saved() { return control_test::read_file(machine.dir() / "dealer.pic"); }
+    std::vector<uint8_t> saved() { return tinsel_test::read_bytes(machine.dir() / "dealer.pic"); }
     tinsel_test::TestMachine machine;
 };
 
@@ -123,13 +122,13 @@ TEST_F(Setup, TheEditorFollowsItsKeyTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tinsel_test::TestMachine m;
-        m.add_default_file("chappic.pl", control_test::make_library(
-                                             {control_test::solid_picture("msg2", 144, 20, 2)}));
+        m.add_default_file("chappic.pl",
+                           tinsel_test::library_bytes({tinsel_test::solid("msg2", 144, 20, 0xAA)}));
         m.type(std::string("n") + c.keys + "{enter}y");
         EXPECT_EQ(exit_code_of(control::first_run_setup), -1);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(line(i), c.lines[i]) << "line " << i;
         EXPECT_EQ(beeps(m), c.beeps);
-        EXPECT_EQ(control_test::read_file(m.dir() / "dealer.pic").size(), 3035u);
+        EXPECT_EQ(tinsel_test::read_bytes(m.dir() / "dealer.pic").size(), 3035u);
     }
 }
 
@@ -148,8 +147,8 @@ TEST_F(Setup, ADefaultQuestionKeyThatIsNeitherYNorNBeeps) {
 
 TEST(SetupSave, AFailedSaveIsReportedAndLeavesNoFile) {
     tinsel_test::TestMachine machine;
-    machine.add_default_file("chappic.pl", control_test::make_library(
-                                               {control_test::solid_picture("msg2", 144, 20, 2)}));
+    machine.add_default_file(
+        "chappic.pl", tinsel_test::library_bytes({tinsel_test::solid("msg2", 144, 20, 0xAA)}));
     // The temporary name is taken by a directory that cannot be removed.
     std::filesystem::create_directories(machine.dir() / "dealer.$$$" / "keep");
     machine.type("yy");

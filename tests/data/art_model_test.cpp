@@ -9,9 +9,9 @@
 
 #include "control/demo.h"
 #include "data/art/art.h"
-#include "data/scene_run.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
+#include "tests/data/scene_run.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "data/scene_run.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/storyboard.h"
+#include "tests/data/scene_run.h"
 
 namespace {
 

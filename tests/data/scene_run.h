@@ -14,7 +14,7 @@
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "piclib/piclib.h"
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace scene_run {
 

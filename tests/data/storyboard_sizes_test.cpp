@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "data/scene_run.h"
 #include "scenes/storyboard.h"
+#include "tests/data/scene_run.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include <span>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "piclib/picture_file.h"
@@ -30,6 +29,7 @@
 #include "scenes/bpic.h"
 #include "scenes/stage.h"
 #include "scenes/transitions.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

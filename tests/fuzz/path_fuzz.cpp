@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "formats/libfile.h"
-#include "fuzz_support.h"
 #include "graphics/modes.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
 #include "runtime/heap.h"
 #include "runtime/runtime.h"
 #include "scenes/scenes.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace fmt = formats;
 

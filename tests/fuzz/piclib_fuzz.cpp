@@ -14,11 +14,11 @@
 
 #include "control/program_state.h"
 #include "formats/libfile.h"
-#include "fuzz_support.h"
 #include "piclib/piclib.h"
 #include "platform/pc/machine.h"
 #include "runtime/heap.h"
 #include "runtime/runtime.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace fmt = formats;
 

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace {
 
@@ -22,21 +22,16 @@ struct ScorecRun {
 };
 
 ScorecRun scorec(const std::string& score) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("tinsel-scorec-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "tune.score") << score;
+    const tinsel_test::TempDir temp("scorec");
+    const fs::path& dir = temp.path();
+    tinsel_test::write_text(dir / "tune.score", score);
     const std::string command = std::string(TINSEL_BINARY_DIR) + "/tools/scorec/scorec " +
                                 (dir / "tune.score").string() + " " + (dir / "out.cpp").string() +
                                 " 2> " + (dir / "errors.txt").string();
     const int status = std::system(command.c_str());
     ScorecRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
-    std::stringstream errors, source;
-    errors << std::ifstream(dir / "errors.txt").rdbuf();
-    run.errors = errors.str();
-    if (fs::exists(dir / "out.cpp")) source << std::ifstream(dir / "out.cpp").rdbuf();
-    run.source = source.str();
-    fs::remove_all(dir);
+    run.errors = tinsel_test::read_text(dir / "errors.txt");
+    if (fs::exists(dir / "out.cpp")) run.source = tinsel_test::read_text(dir / "out.cpp");
     return run;
 }
 

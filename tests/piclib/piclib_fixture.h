@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,20 +12,14 @@
 #include "graphics/picture.h"
 #include "platform/platform.h"
 #include "runtime/heap.h"
+#include "tests/support/files.h"
 
 namespace piclib_test {
 
-using Bytes = std::vector<uint8_t>;
+using tinsel_test::Bytes;
 
-inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-inline Bytes read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using tinsel_test::read_bytes;
+using tinsel_test::write_bytes;
 
 // Runs action until the program ends: the exit status, or -1 if it returned.
 inline int exit_code_of(const std::function<void()>& action) {

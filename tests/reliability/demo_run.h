@@ -35,21 +35,14 @@
 #include "runtime/heap.h"
 #include "runtime/startup.h"
 #include "scenes/stage.h"
+#include "tests/support/files.h"
 
 namespace reliability {
 
-using Bytes = std::vector<uint8_t>;
+using tinsel_test::Bytes;
 
-inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-inline std::optional<Bytes> read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using tinsel_test::maybe_read_bytes;
+using tinsel_test::write_bytes;
 
 // A default file's bytes by its name ("bpic.pl").
 inline Bytes default_file(std::string_view name) {
@@ -126,18 +119,9 @@ inline std::string text_screen() {
 
 class DemoRun {
   public:
-    DemoRun() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tinsel-reliability-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-        dir_ = pattern;
-    }
+    DemoRun() : temp_(std::in_place, "reliability"), dir_(temp_->path()) {}
     // A run in a directory that outlives it.
-    explicit DemoRun(std::filesystem::path dir) : dir_(std::move(dir)), owned_(false) {}
-    ~DemoRun() {
-        std::error_code error;
-        if (owned_) std::filesystem::remove_all(dir_, error);
-    }
+    explicit DemoRun(std::filesystem::path dir) : dir_(std::move(dir)) {}
     DemoRun(const DemoRun&) = delete;
     DemoRun& operator=(const DemoRun&) = delete;
 
@@ -215,8 +199,8 @@ class DemoRun {
     };
     static inline Watch* watching = nullptr;
 
+    std::optional<tinsel_test::TempDir> temp_;
     std::filesystem::path dir_;
-    bool owned_ = true;
     std::vector<std::string> left_out_;
 };
 

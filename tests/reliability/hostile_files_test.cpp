@@ -414,7 +414,7 @@ void run_case(const Case& c) {
     }
     // The program never writes the store name's file after the setup.
     const Bytes expected_name = c.file == "dealer.pic" ? *c.bytes : store_name;
-    EXPECT_EQ(reliability::read_bytes(run.dir() / "dealer.pic"), expected_name);
+    EXPECT_EQ(reliability::maybe_read_bytes(run.dir() / "dealer.pic"), expected_name);
 }
 
 TEST(HostileFiles, PictureLibraries) {

@@ -63,7 +63,7 @@ Save uninterrupted_save() {
         save.call_ends.push_back(pc::master_ticks(seconds));
         if (function == "56") break;
     }
-    save.record = reliability::read_bytes(run.dir() / "dealer.pic").value_or(Bytes{});
+    save.record = reliability::maybe_read_bytes(run.dir() / "dealer.pic").value_or(Bytes{});
     return save;
 }
 
@@ -115,7 +115,7 @@ TEST(StoreNameSave, AKillAtAnyMomentLeavesNoNameOrTheWholeName) {
             ASSERT_TRUE(status == -SIGKILL || status == 3) << status;
             killed += status == -SIGKILL;
 
-            const auto name = reliability::read_bytes(place.dir() / "dealer.pic");
+            const auto name = reliability::maybe_read_bytes(place.dir() / "dealer.pic");
             if (name) {
                 ++with;
                 EXPECT_EQ(*name, save.record) << "a partial dealer.pic";
@@ -133,7 +133,7 @@ TEST(StoreNameSave, AKillAtAnyMomentLeavesNoNameOrTheWholeName) {
             };
             const reliability::RunResult result = next.run();
             EXPECT_EQ(result.status, 0) << result.reports;
-            EXPECT_EQ(reliability::read_bytes(place.dir() / "dealer.pic"), save.record);
+            EXPECT_EQ(reliability::maybe_read_bytes(place.dir() / "dealer.pic"), save.record);
             EXPECT_FALSE(std::filesystem::exists(place.dir() / "dealer.$$$") && !name)
                 << "the temporary file outlived a save";
         }

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "platform/platform.h"
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

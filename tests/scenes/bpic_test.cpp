@@ -8,10 +8,10 @@
 
 #include "graphics/modes.h"
 #include "piclib/piclib.h"
-#include "scene_fixture.h"
 #include "scenes/bpic.h"
 #include "scenes/scenes.h"
 #include "scenes/transitions.h"
+#include "tests/scenes/scene_fixture.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ TEST_P(BpicStoreNameTest, ARecordOf3035BytesWhosePixelsFitIsRevealed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(path);
-        if (c.file) write_file(path, *c.file);
+        if (c.file) write_bytes(path, *c.file);
         graphics::clear_screen(0);
         script_.steps.clear();
         bool checked = false, panel_done = false;

@@ -6,8 +6,8 @@
 
 #include "graphics/modes.h"
 #include "piclib/piclib.h"
-#include "scene_fixture.h"
 #include "scenes/scenes.h"
+#include "tests/scenes/scene_fixture.h"
 
 namespace {
 

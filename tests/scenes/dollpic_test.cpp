@@ -7,9 +7,9 @@
 
 #include "graphics/modes.h"
 #include "piclib/piclib.h"
-#include "scene_fixture.h"
 #include "scenes/scenes.h"
 #include "scenes/transitions.h"
+#include "tests/scenes/scene_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,84 +20,21 @@
 #include "runtime/heap.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
-#include "support/test_machine.h"
+#include "tests/support/files.h"
+#include "tests/support/libraries.h"
+#include "tests/support/test_machine.h"
 
 namespace scenes_test {
 
 // ---- Pictures and libraries ----
 
-struct Pic {
-    std::string name;
-    uint16_t width = 4;  // pixels; 2 bits each, so 4 to a byte
-    uint16_t height = 1;
-    std::vector<uint8_t> data;  // rows bottom first, (width + 3) / 4 bytes each
-    uint16_t x_offset = 0, y_offset = 0;
-};
-
-inline uint16_t stride_of(uint16_t width) {
-    return static_cast<uint16_t>((width + 3) / 4);
-}
-
-// A picture whose bytes are all `value`.
-inline Pic solid(std::string name, uint16_t width, uint16_t height, uint8_t value) {
-    return {std::move(name), width, height,
-            std::vector<uint8_t>(size_t(stride_of(width)) * height, value)};
-}
-
-// A picture whose every byte is different from its neighbours: seed + index.
-inline Pic patterned(std::string name, uint16_t width, uint16_t height, uint8_t seed) {
-    Pic pic{std::move(name), width, height, {}};
-    for (size_t i = 0; i < size_t(stride_of(width)) * height; ++i) {
-        pic.data.push_back(static_cast<uint8_t>(seed + i * 7));
-    }
-    return pic;
-}
-
-inline void put16(std::vector<uint8_t>& bytes, uint32_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-// The stored record: 11-byte header, then the rows.
-inline std::vector<uint8_t> stored_record(const Pic& pic) {
-    std::vector<uint8_t> bytes;
-    put16(bytes, 11 + uint32_t(pic.data.size()));
-    put16(bytes, pic.width);
-    put16(bytes, pic.height);
-    put16(bytes, pic.x_offset);
-    put16(bytes, pic.y_offset);
-    bytes.push_back(2);
-    bytes.insert(bytes.end(), pic.data.begin(), pic.data.end());
-    return bytes;
-}
-
-// A library file: the directory length, 16-byte entries (offset, name), a
-// terminating offset of 0, then the stored records.
-inline std::vector<uint8_t> library_bytes(const std::vector<Pic>& pics) {
-    const uint32_t directory = uint32_t(pics.size()) * 16 + 4;
-    std::vector<uint8_t> file;
-    put16(file, directory);
-    uint32_t offset = 2 + directory;
-    for (const Pic& pic : pics) {
-        put16(file, offset);
-        put16(file, offset >> 16);
-        std::string name = pic.name;
-        name.resize(12, '\0');
-        file.insert(file.end(), name.begin(), name.end());
-        offset += 11 + uint32_t(pic.data.size());
-    }
-    file.insert(file.end(), 4, 0);
-    for (const Pic& pic : pics) {
-        const std::vector<uint8_t> record = stored_record(pic);
-        file.insert(file.end(), record.begin(), record.end());
-    }
-    return file;
-}
-
-inline void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using tinsel_test::library_bytes;
+using tinsel_test::patterned;
+using tinsel_test::Pic;
+using tinsel_test::solid;
+using tinsel_test::stored_record;
+using tinsel_test::stride_of;
+using tinsel_test::write_bytes;
 
 // A picture placed in the heap, as a loader would leave it.
 inline graphics::Picture heap_picture(const Pic& pic) {
@@ -283,7 +219,7 @@ class SceneTest : public ::testing::TestWithParam<bool> {
         return "delay " + std::to_string(pick(fast_count, slow_count));
     }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        write_file(machine_.dir() / name, bytes);
+        write_bytes(machine_.dir() / name, bytes);
     }
     void write_library(const std::string& base, const std::vector<Pic>& pics) {
         write(base + ".pl", library_bytes(pics));

@@ -11,9 +11,9 @@
 
 #include "graphics/modes.h"
 #include "piclib/piclib.h"
-#include "scene_fixture.h"
 #include "scenes/random.h"
 #include "scenes/scenes.h"
+#include "tests/scenes/scene_fixture.h"
 
 namespace {
 
@@ -26,7 +26,10 @@ std::string frame(int n) {
 
 std::vector<uint8_t> path_file(const std::vector<uint16_t>& entries, size_t bytes) {
     std::vector<uint8_t> file;
-    for (const uint16_t e : entries) put16(file, e);
+    for (const uint16_t e : entries) {
+        file.push_back(uint8_t(e));
+        file.push_back(uint8_t(e >> 8));
+    }
     file.resize(bytes, 0x77);  // the 393rd byte and anything after it are not entries
     return file;
 }
@@ -155,7 +158,7 @@ TEST_P(SkpicPathTest, MissingShortAndWildPathFiles) {
         SCOPED_TRACE(c.what);
         for (const auto& [name, file] : {std::pair{"xccc.dat", c.x_file}, {"yccc.dat", c.y_file}}) {
             std::filesystem::remove(machine_.dir() / name);
-            if (file) write_file(machine_.dir() / name, *file);
+            if (file) write_bytes(machine_.dir() / name, *file);
         }
         piclib::plopen("skpic");
         script_.steps.clear();

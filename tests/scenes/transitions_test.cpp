@@ -10,9 +10,9 @@
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "runtime/heap.h"
-#include "scene_fixture.h"
 #include "scenes/random.h"
-#include "support/test_machine.h"
+#include "tests/scenes/scene_fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -26,22 +26,11 @@ struct TestMachine::Script : pc::Frontend {
     }
 };
 
-namespace {
-
-std::filesystem::path fresh_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tinsel-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-    return pattern;
-}
-
-}  // namespace
-
-TestMachine::TestMachine(pc::Kind kind, pc::Adapter adapter)
-    : dir_(fresh_directory()), script_(std::make_unique<Script>()) {
+TestMachine::TestMachine(pc::Kind kind, pc::Adapter adapter) : script_(std::make_unique<Script>()) {
     pc::Config config;
     config.kind = kind;
     config.adapter = adapter;
-    config.demo_dir = dir_;
+    config.demo_dir = dir_.path();
     config.console = [this](std::string_view text) { console_.append(text); };
     config.report = [this](std::string_view text) {
         reports_.append(text);
@@ -58,8 +47,6 @@ TestMachine::TestMachine(pc::Kind kind, pc::Adapter adapter)
 TestMachine::~TestMachine() {
     machine_.reset();
     pc::make_current(nullptr);
-    std::error_code error;
-    std::filesystem::remove_all(dir_, error);
 }
 
 pc::Machine& TestMachine::machine() {
@@ -81,7 +68,7 @@ void TestMachine::press(pc::Key key) {
 }
 
 const std::filesystem::path& TestMachine::dir() const {
-    return dir_;
+    return dir_.path();
 }
 
 void TestMachine::add_default_file(std::string name, std::vector<uint8_t> bytes) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "tests/support/files.h"
 
 namespace tinsel_test {
 
@@ -46,7 +47,7 @@ class TestMachine {  // a current pc::Machine for one test, fresh program state
 
   private:
     struct Script;
-    std::filesystem::path dir_;
+    TempDir dir_{"test"};
     std::unique_ptr<Script> script_;
     std::list<std::vector<uint8_t>> default_bytes_;
     std::vector<PortAccess> ports_;

@@ -4,19 +4,14 @@
 #include <png.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 fs::path scratch_dir() {
     const fs::path dir = fs::path(::testing::TempDir()) / "tinsel_screenshot_test";
@@ -49,7 +44,7 @@ TEST(Screenshot, WritesRgbThatReadsBack) {
     // The same image gives the same bytes.
     const fs::path again = dir / "b.png";
     ASSERT_TRUE(capture::write_screenshot(again, image, error)) << error;
-    EXPECT_EQ(read_file(path), read_file(again));
+    EXPECT_EQ(tinsel_test::read_bytes(path), tinsel_test::read_bytes(again));
     fs::remove_all(dir);
 }
 

@@ -3,19 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t u32(const std::vector<uint8_t>& b, size_t i) {
     return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24;
@@ -46,7 +41,7 @@ TEST(WavWriter, HeaderAndSamples) {
     EXPECT_TRUE(wav.append(std::span(samples).subspan(2)));
     ASSERT_TRUE(wav.finish(error)) << error;
 
-    const std::vector<uint8_t> b = read_file(path);
+    const std::vector<uint8_t> b = tinsel_test::read_bytes(path);
     ASSERT_EQ(b.size(), 44 + 2 * samples.size());
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(u32(b, 4), 36u + 12);
