@@ -116,17 +116,34 @@ bool names(std::string_view text, std::string_view item) {
     return false;
 }
 
+const std::regex& include_line() {
+    static const std::regex line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    return line;
+}
+
+// The quoted includes of a source: line number and header.
+std::vector<std::pair<int, std::string>> quoted_includes(const std::string& text) {
+    std::vector<std::pair<int, std::string>> found;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        std::smatch m;
+        if (std::regex_search(line, m, include_line()) && m[1] == "\"")
+            found.emplace_back(number, m[2].str());
+    }
+    return found;
+}
+
 }  // namespace
 
 std::vector<Breach> check_source(std::string_view path, std::string_view text) {
-    static const std::regex include_line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     static const std::regex sdl_call(R"(\bSDL_[A-Za-z]\w*\s*\()");
     std::vector<Breach> breaches;
     std::istringstream lines{std::string(text)};
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         std::smatch m;
-        if (std::regex_search(line, m, include_line)) {
+        if (std::regex_search(line, m, include_line())) {
             const std::string what = judge_include(path, m[1] == "\"", m[2].str());
             if (!what.empty()) breaches.push_back({std::string(path), number, what});
         } else if (!sdl_allowed(path) && std::regex_search(line, sdl_call)) {
@@ -161,8 +178,12 @@ std::vector<Breach> check_tree(const fs::path& root) {
             breaches.insert(breaches.end(), found.begin(), found.end());
             lists[fs::path(rel).parent_path().generic_string()] = text;
         } else if (is_source(it->path())) {
-            const auto found = check_source(rel, read_file(it->path()));
+            const std::string text = read_file(it->path());
+            const auto found = check_source(rel, text);
             breaches.insert(breaches.end(), found.begin(), found.end());
+            for (const auto& [line, header] : quoted_includes(text))
+                if (!fs::exists(root / header))
+                    breaches.push_back({rel, line, "\"" + header + "\" is no path from the root"});
             if (it->path().extension() == ".cpp") sources.push_back(rel);
         }
     }

@@ -9,6 +9,8 @@
 //   - platform/pc includes only itself and platform/platform.h;
 //   - SDL (its headers, its calls, its CMake package) only in platform/sdl
 //     and its tests;
+//   - every quoted include is a path from the repository's root, the one
+//     include form of the tree;
 //   - every C++ source file is named in a CMakeLists.txt, so that none is
 //     left out of the build unnoticed.
 #pragma once
@@ -32,8 +34,9 @@ std::vector<Breach> check_source(std::string_view path, std::string_view text);
 // The breaches of one CMakeLists.txt (SDL's package outside platform/sdl).
 std::vector<Breach> check_cmake(std::string_view path, std::string_view text);
 
-// Every breach in the tree under root: its sources, its CMakeLists.txt files,
-// and the C++ sources no CMakeLists.txt names. Build directories are skipped.
+// Every breach in the tree under root: its sources, their quoted includes
+// that name no file from the root, its CMakeLists.txt files, and the C++
+// sources no CMakeLists.txt names. Build directories are skipped.
 std::vector<Breach> check_tree(const std::filesystem::path& root);
 
 std::string describe(const Breach& breach);  // "file:line: what"

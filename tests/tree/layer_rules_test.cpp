@@ -141,15 +141,26 @@ TEST_F(SmallTree, ASourceNoListNamesIsReported) {
 }
 
 TEST_F(SmallTree, BreachesAreFoundInEveryFolder) {
-    write("CMakeLists.txt", "add_library(p STATIC scenes/a.cpp runtime/b.cpp platform/pc/c.cpp)\n");
+    write(
+        "CMakeLists.txt",
+        "add_library(p STATIC scenes/a.cpp runtime/b.cpp platform/pc/c.cpp tests/x/y_test.cpp)\n");
     write("scenes/a.cpp", "#include \"scenes/a.h\"\n#include \"control/demo.h\"\n");
-    write("runtime/b.cpp", "#include <cstdint>\n#include <cstdio>\n");
+    write("scenes/a.h", "");
+    write("control/demo.h", "");
+    write("runtime/b.cpp", "#include <cstdint>\n#include <cstdio>\n#include \"runtime/b.h\"\n");
+    write("runtime/b.h", "");
     write("platform/pc/c.cpp", "#include \"platform/pc/c.h\"\n\n#include \"piclib/piclib.h\"\n");
+    write("platform/pc/c.h", "");
+    write("piclib/piclib.h", "");
+    write("tests/x/y_test.cpp", "#include \"tests/x/fixture.h\"\n#include \"fixture.h\"\n");
+    write("tests/x/fixture.h", "");
     const auto breaches = layer_rules::check_tree(root_);
-    ASSERT_EQ(breaches.size(), 3u) << all(breaches);
+    ASSERT_EQ(breaches.size(), 4u) << all(breaches);
     EXPECT_EQ(layer_rules::describe(breaches[0]).substr(0, 21), "platform/pc/c.cpp:3: ");
     EXPECT_EQ(layer_rules::describe(breaches[1]).substr(0, 16), "runtime/b.cpp:2:");
     EXPECT_EQ(layer_rules::describe(breaches[2]).substr(0, 15), "scenes/a.cpp:2:");
+    EXPECT_EQ(layer_rules::describe(breaches[3]).substr(0, 21), "tests/x/y_test.cpp:2:");
+    EXPECT_NE(breaches[3].what.find("no path from the root"), std::string::npos);
 }
 
 }  // namespace
