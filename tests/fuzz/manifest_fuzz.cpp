@@ -6,7 +6,7 @@
 #include <string>
 
 #include "formats/manifest.h"
-#include "fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace fmt = formats;
 

@@ -8,7 +8,7 @@
 
 #include "formats/libformat.h"
 #include "formats/png_io.h"
-#include "fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace fmt = formats;
 
