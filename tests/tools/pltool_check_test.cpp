@@ -261,4 +261,29 @@ TEST_F(PltoolCheck, PackWarnsOfAPictureItsSceneCannotShow) {
     EXPECT_NE(r.err.find("--as takes chappic, jypic"), std::string::npos) << r.err;
 }
 
+TEST_F(PltoolCheck, NamesReachTheTerminalEscapedAndManifestsTakeQuotedPaths) {
+    // A library made elsewhere whose names hold an escape sequence and a line end.
+    Bytes file = fmt::build_library(
+        std::vector<fmt::LibraryItem>{{"aaaaaaaa", plain(8, 1, 2)}, {"bbbbbbbb", plain(8, 2, 2)}});
+    const std::string evil = "\x1b[2J", newline = "x\ny";
+    std::copy(evil.begin(), evil.end() + 1, file.begin() + 2 + 4);
+    std::copy(newline.begin(), newline.end() + 1, file.begin() + 2 + 16 + 4);
+    fmt::write_file(path("evil.pl").string(), file);
+    for (const char* command : {"list evil.pl", "check --as bpic evil.pl", "sheet evil.pl s.png"}) {
+        const Result r = run(command);
+        EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos) << command;
+        EXPECT_EQ((r.out + r.err).find("x\ny"), std::string::npos) << command;
+    }
+    EXPECT_NE(run("list evil.pl").out.find("\\x1b[2J"), std::string::npos);
+    EXPECT_NE(run("list evil.pl").out.find("x\\x0ay"), std::string::npos);
+
+    fs::create_directories(path("my pictures"));
+    write_image("my pictures/tree 1.png", test_image(8, 4, 2), fmt::picture_colours(2, {}));
+    std::ofstream(path("my pictures/shop.manifest")) << "\"big tree\" \"tree 1.png\" 0 0 stored\n";
+    const Result r = run("pack shop.pl '@my pictures/shop.manifest'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fmt::read_directory(fmt::read_file(path("shop.pl").string())).entries[0].name,
+              "big tree");
+}
+
 }  // namespace
