@@ -25,6 +25,12 @@
 
 namespace {
 
+#ifdef TINSEL_HAVE_SDL
+using sdl_window = sdl::Window;
+#else
+using sdl_window = pc::Frontend;
+#endif
+
 constexpr int environment_status = 1;   // the host could not set the run up
 constexpr int internal_status = 70;     // a fault of Tinsel itself
 constexpr size_t dos_tail_chars = 127;  // what the program segment prefix holds
@@ -95,7 +101,7 @@ int run(const app::HostOptions& options) {
         config.trace = trace.get();
     }
 
-    std::unique_ptr<pc::Frontend> window;
+    std::unique_ptr<sdl_window> window;
     if (!options.headless) {
 #ifdef TINSEL_HAVE_SDL
         sdl::WindowOptions window_options;
@@ -119,15 +125,16 @@ int run(const app::HostOptions& options) {
 #endif
     }
 
-    headless::ScriptedFrontend frontend(options.keys, window.get());
-    if (options.music)
-        frontend.music_answer = pc::Key{pc::Key::Type::byte, uint8_t(*options.music)};
-    capture::Recorder recorder(options.recording);
     int status = 0;
     uint64_t end_ticks = 0;
+    bool ran_out = false;
     std::vector<std::string> errors;
-    {
-        pc::Machine machine(std::move(config), frontend);
+    for (int restarts = 0;; ++restarts) {
+        headless::ScriptedFrontend frontend(options.keys, window.get());
+        if (options.music)
+            frontend.music_answer = pc::Key{pc::Key::Type::byte, uint8_t(*options.music)};
+        capture::Recorder recorder(options.recording);
+        pc::Machine machine(config, frontend);
         pc::make_current(&machine);
         recorder.arm(machine);
         try {
@@ -137,10 +144,25 @@ int run(const app::HostOptions& options) {
         }
         recorder.finish(machine, errors);
         end_ticks = machine.now();
+        ran_out = frontend.ran_out();
+        // A program that ended by itself leaves its last screen up, as the
+        // machine would; a shop window starts again after a while.
+#ifdef TINSEL_HAVE_SDL
+        const bool again = window && !window->closed() && !machine.break_issued() &&
+                           window->hold_end_screen(machine, sdl::kiosk_end_screen_s);
+#else
+        const bool again = false;
+#endif
         pc::make_current(nullptr);
+        if (!again) break;
+        error_line("the program ended with status " + std::to_string(status) +
+                   "; starting again (restart " + std::to_string(restarts + 1) + ")");
+#ifdef TINSEL_HAVE_SDL
+        window->start_again();
+#endif
     }
     // The machine traces the program's own exits; this one is the host's.
-    if (frontend.ran_out() && trace) {
+    if (ran_out && trace) {
         char line[16];
         std::snprintf(line, sizeof line, "exit %x", unsigned(headless::no_key_left_status));
         pc::Trace(trace.get()).line(end_ticks, line);

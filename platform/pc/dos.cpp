@@ -31,6 +31,7 @@ void Machine::Impl::dos_enter(uint8_t function) {
 
 void Machine::Impl::issue_break() {
     dos.break_pending = false;
+    dos.break_issued = true;
     dos.bytes.clear();  // DOS drops what was typed ahead
     platform::Vector routine =
         dos.vectors[break_vector] ? dos.vectors[break_vector] : system_routine(break_vector);

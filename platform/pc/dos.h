@@ -25,6 +25,7 @@ constexpr uint8_t break_vector = 0x23;
 struct Dos {
     std::deque<uint8_t> bytes;  // read but not yet returned by 08h
     bool break_pending = false;
+    bool break_issued = false;  // interrupt 23h was issued
     bool break_check = false;
     std::array<platform::Vector, 256> vectors{};
 };

@@ -202,6 +202,9 @@ void Machine::push_key(Key key) {
 Key Frontend::next_key(Machine& machine) {
     return machine.impl().wait_for_key();
 }
+bool Machine::break_issued() const {
+    return impl_->dos.break_issued;
+}
 
 void Machine::add_data_file(DataFile file) {
     impl_->config.builtin.push_back(std::move(file));

@@ -154,6 +154,9 @@ class Machine {
     // most 15 wait there; Ctrl-Break drops them and ends a wait for a key,
     // or else is pending for DOS.
     void push_key(Key key);
+    // DOS has acted on a Ctrl-Break (issued interrupt 23h): the run's end, if
+    // it ends, is the break's.
+    bool break_issued() const;
 
     // Adds a file to the default data served after the demo directory and
     // Config::data_dir; the bytes must outlive the machine.

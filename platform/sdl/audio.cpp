@@ -86,6 +86,12 @@ double AudioOutput::update(pc::Machine& machine) {
     return held > limit ? double(held - limit) / pc::sound_rate_hz : 0;
 }
 
+void AudioOutput::start_again() {
+    renderer_ = pc::SpeakerRenderer{};
+    pending_.clear();
+    position_ = 0;
+}
+
 AudioOutput::Stats AudioOutput::stats() {
     SDL_LockAudioDevice(device_);
     const Stats stats{samples_, queue_.underruns, queue_.silence_cut, queue_.dropped};

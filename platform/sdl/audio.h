@@ -43,6 +43,9 @@ class AudioOutput {
     // slower than the machine makes sound, and there was no silence to cut.
     double update(pc::Machine& machine);
 
+    // A new machine's timeline from its power-on follows.
+    void start_again();
+
     struct Stats {
         uint64_t samples = 0;  // handed to the device
         uint64_t underruns = 0;

@@ -25,7 +25,7 @@ constexpr double longest_sleep_s = 0.25;
 // The mouse cursor hides after this long without movement, as video players do.
 constexpr double cursor_idle_s = 2.0;
 
-class WindowFrontend final : public pc::Frontend {
+class WindowFrontend final : public Window {
   public:
     WindowFrontend(const WindowOptions& options, std::unique_ptr<Video> video,
                    std::unique_ptr<AudioOutput> audio)
@@ -74,7 +74,66 @@ class WindowFrontend final : public pc::Frontend {
         }
     }
 
+    bool closed() const override { return closed_; }
+
+    bool hold_end_screen(pc::Machine& machine, double kiosk_seconds) override {
+        show(machine);
+        // What was typed during the run is no answer to the end screen.
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+        const double until_s = wall_s() + kiosk_seconds;
+        for (;;) {
+            const double left_s = until_s - wall_s();
+            if (options_.kiosk && left_s <= 0) return true;
+            SDL_Event event;
+            if (!SDL_WaitEventTimeout(&event,
+                                      options_.kiosk ? std::max(1, int(left_s * 1000)) : 250))
+                continue;
+            if (event.type == SDL_QUIT) {
+                closed_ = true;
+                return false;
+            }
+            if (event.type == SDL_WINDOWEVENT) video_->redraw();
+            if (event.type != SDL_KEYDOWN || event.key.repeat) continue;
+            const SDL_Keycode key = event.key.keysym.sym;
+            const uint16_t modifiers = event.key.keysym.mod;
+            if (key == SDLK_F12) {
+                screenshot(machine);
+            } else if (key == SDLK_RETURN && (modifiers & KMOD_ALT)) {
+                video_->toggle_fullscreen();
+            } else if (const auto typed = key_from_press(key, modifiers)) {
+                if (!options_.kiosk || typed->type == pc::Key::Type::ctrl_break) return false;
+            } else if (!options_.kiosk && !is_modifier(key)) {
+                return false;
+            }
+        }
+    }
+
+    void start_again() override {
+        shown_key_.clear();
+        pacer_ = Pacer(options_.speed);
+        if (audio_) audio_->start_again();
+    }
+
   private:
+    static bool is_modifier(SDL_Keycode key) {
+        switch (key) {
+            case SDLK_LSHIFT:
+            case SDLK_RSHIFT:
+            case SDLK_LCTRL:
+            case SDLK_RCTRL:
+            case SDLK_LALT:
+            case SDLK_RALT:
+            case SDLK_LGUI:
+            case SDLK_RGUI:
+            case SDLK_CAPSLOCK:
+            case SDLK_NUMLOCKCLEAR:
+            case SDLK_MODE:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     double wall_s() const {
         return double(SDL_GetPerformanceCounter() - start_) / double(SDL_GetPerformanceFrequency());
     }
@@ -85,6 +144,7 @@ class WindowFrontend final : public pc::Frontend {
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
+                    closed_ = true;
                     throw platform::ProgramExit{0};
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -189,6 +249,7 @@ class WindowFrontend final : public pc::Frontend {
     Uint64 start_;
     std::vector<uint8_t> shown_key_, key_scratch_;
     pc::Image shown_;
+    bool closed_ = false;
     bool cursor_shown_ = true;
     double moved_s_ = 0;  // when the mouse last moved
     FILE* stats_ = nullptr;
@@ -199,8 +260,7 @@ class WindowFrontend final : public pc::Frontend {
 
 }  // namespace
 
-std::unique_ptr<pc::Frontend> make_window_frontend(const WindowOptions& options,
-                                                   std::string& error) {
+std::unique_ptr<Window> make_window_frontend(const WindowOptions& options, std::string& error) {
     std::unique_ptr<Video> video = Video::open(
         {.scale = options.scale,
          .fullscreen = options.fullscreen,

@@ -39,8 +39,24 @@ struct WindowOptions {
     std::optional<std::filesystem::path> state_file;
 };
 
+// How long a kiosk shows the end screen of a program that ended by itself
+// before the run starts again.
+constexpr double kiosk_end_screen_s = 60;
+
+class Window : public pc::Frontend {
+  public:
+    // The person ended the run: closed the window (or the session).
+    virtual bool closed() const = 0;
+    // After a run that ended by itself: the window goes on showing the
+    // machine's last screen until a key is pressed or the window is closed
+    // (false), or in kiosk mode, where only Ctrl-Break ends it, for
+    // kiosk_seconds (true: start again). F12 still saves a screenshot.
+    virtual bool hold_end_screen(pc::Machine& machine, double kiosk_seconds) = 0;
+    // Ready for a new machine from its power-on, in the same window.
+    virtual void start_again() = 0;
+};
+
 // The window front end, or null with a one-line reason when no window can be opened.
-std::unique_ptr<pc::Frontend> make_window_frontend(const WindowOptions& options,
-                                                   std::string& error);
+std::unique_ptr<Window> make_window_frontend(const WindowOptions& options, std::string& error);
 
 }  // namespace sdl

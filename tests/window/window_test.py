@@ -70,8 +70,11 @@ def parse_ppm(data):
             end += 1
         fields.append(data[at:end])
         at = end
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    return int(fields[1]), int(fields[2]), data[at + 1:]
+    assert fields[0] == b"P6" and fields[3] in (b"255", b"65535"), fields
+    pixels = data[at + 1:]
+    if fields[3] == b"65535":  # two bytes a sample, the high one first
+        pixels = pixels[0::2]
+    return int(fields[1]), int(fields[2]), pixels
 
 
 def picture_box(shot):
@@ -96,11 +99,17 @@ class Run:
     def __init__(self, display, args, work, env=None):
         self.display = display
         self.work = work
-        self.proc = subprocess.Popen(
-            [TINSEL, "--dir", os.path.join(work, "demo"), *args],
-            env=display.env(XDG_CONFIG_HOME=os.path.join(work, "config"),
-                            XDG_STATE_HOME=os.path.join(work, "state"), **(env or {})),
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.err_path = os.path.join(work, f"stderr-{time.monotonic_ns()}")
+        with open(self.err_path, "w") as err:
+            self.proc = subprocess.Popen(
+                [TINSEL, "--dir", os.path.join(work, "demo"), *args],
+                env=display.env(XDG_CONFIG_HOME=os.path.join(work, "config"),
+                                XDG_STATE_HOME=os.path.join(work, "state"), **(env or {})),
+                stdout=subprocess.DEVNULL, stderr=err)
+
+    def stderr(self):
+        with open(self.err_path) as err:
+            return err.read()
 
     def window(self):
         """The window's id, once it is shown."""
@@ -110,8 +119,7 @@ class Run:
             if found.stdout.strip():
                 return found.stdout.split()[0]
             if self.proc.poll() is not None:
-                raise AssertionError(f"tinsel ended: {self.proc.returncode} "
-                                     f"{self.proc.stderr.read().decode()}")
+                raise AssertionError(f"tinsel ended: {self.proc.returncode} {self.stderr()}")
             time.sleep(0.1)
         raise AssertionError("no window")
 
@@ -136,7 +144,7 @@ class Run:
         except subprocess.TimeoutExpired:
             self.proc.send_signal(signal.SIGTERM)
             self.proc.wait(5)
-        return self.proc.returncode, self.proc.stderr.read().decode()
+        return self.proc.returncode, self.stderr()
 
 
 def demo_dir(work):
@@ -202,10 +210,63 @@ def the_scale_is_clamped_and_the_window_remembers_its_place(work):
         display.close()
 
 
+def red_text_shows(shot):
+    """The fatal message's first line: the library's name, in red."""
+    w, h, rgb = shot
+    return any(rgb[i] > 150 and rgb[i + 1] < 60 and rgb[i + 2] < 60
+               for i in range(0, w * h * 3, 3))
+
+
+def the_end_screen_stays_until_a_key(work):
+    """A picture library missing: the window keeps the program's last
+    screen (the library's name and the ABORT line) until a key."""
+    os.makedirs(os.path.join(work, "empty"))
+    display = Display(1024, 768)
+    try:
+        run = Run(display, ["--data", os.path.join(work, "empty"), "--music", "yes"], work)
+        run.window()
+        time.sleep(3)
+        check(run.proc.poll() is None, "the window closed at the end")
+        check(red_text_shows(display.screenshot()), "no library name on the screen")
+        check("ABORT:- Pic Library Not Found" in run.stderr(), run.stderr())
+        run.key("space")
+        status, err = run.end()
+        check(status == 255, f"status {status}: {err}")
+    finally:
+        display.close()
+
+
+def a_kiosk_starts_again_a_minute_after_the_end(work):
+    os.makedirs(os.path.join(work, "empty"))
+    display = Display(1024, 768)
+    try:
+        run = Run(display, ["--kiosk", "--data", os.path.join(work, "empty"), "--music", "yes"],
+                  work)
+        run.window()
+        time.sleep(3)
+        run.key("space")  # a kiosk's end screen takes no key but Ctrl-Break
+        time.sleep(1)
+        check(run.proc.poll() is None, "a key ended the kiosk")
+        started = time.monotonic()
+        while "restart 1" not in run.stderr() and time.monotonic() - started < 75:
+            time.sleep(0.5)
+        took = time.monotonic() - started + 4
+        check("starting again (restart 1)" in run.stderr(), run.stderr())
+        check(58 <= took <= 66, f"started again after {took:.0f} s")
+        check(run.stderr().count("ABORT:-") == 2, run.stderr())  # the second run's own end
+        run.key("ctrl+Pause")
+        status, err = run.end()
+        check(status == 255, f"status {status}: {err}")
+    finally:
+        display.close()
+
+
 CASES = {f.__name__: f for f in [
     kiosk_covers_the_screen_without_a_window_manager,
     a_display_that_does_not_answer_is_one_line_and_status_1,
     the_scale_is_clamped_and_the_window_remembers_its_place,
+    the_end_screen_stays_until_a_key,
+    a_kiosk_starts_again_a_minute_after_the_end,
 ]}
 
 if __name__ == "__main__":

@@ -92,6 +92,7 @@ TEST(CtrlBreak, ActedOnAtConsoleCallsOrAtEveryCallOnceChecking) {
         t.machine().press_break();
         EXPECT_EQ(exit_status(c.call), c.status);
         EXPECT_EQ(t.machine().break_pending(), !c.acted);
+        EXPECT_EQ(t.machine().break_issued(), c.acted);  // the front end's word for the end
         EXPECT_EQ(break_routine_calls, c.program_routine && c.acted ? 1 : 0);
     }
 }
