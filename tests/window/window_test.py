@@ -253,7 +253,11 @@ def a_kiosk_starts_again_a_minute_after_the_end(work):
         took = time.monotonic() - started + 4
         check("starting again (restart 1)" in run.stderr(), run.stderr())
         check(58 <= took <= 66, f"started again after {took:.0f} s")
-        check(run.stderr().count("ABORT:-") == 2, run.stderr())  # the second run's own end
+        for _ in range(50):  # the second run's own end
+            if run.stderr().count("ABORT:-") == 2:
+                break
+            time.sleep(0.1)
+        check(run.stderr().count("ABORT:-") == 2, run.stderr())
         run.key("ctrl+Pause")
         status, err = run.end()
         check(status == 255, f"status {status}: {err}")
