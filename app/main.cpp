@@ -125,6 +125,17 @@ int run(const app::HostOptions& options) {
 #endif
     }
 
+#ifdef TINSEL_HAVE_SDL
+    // The host's own lines ("tinsel: ...", such as a store name that could
+    // not be saved) are shown in the window too; the program's fatal texts
+    // are on its screen already.
+    if (window)
+        config.report = [shown = window.get()](std::string_view text) {
+            std::cerr << text << '\n' << std::flush;
+            constexpr std::string_view host = "tinsel: ";
+            if (text.starts_with(host)) shown->message(std::string(text.substr(host.size())));
+        };
+#endif
     int status = 0;
     uint64_t end_ticks = 0;
     bool ran_out = false;

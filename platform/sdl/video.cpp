@@ -80,8 +80,8 @@ std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& err
     video->options_ = options;
     int display = options.display;
     if (display >= SDL_GetNumVideoDisplays()) {
-        std::fprintf(stderr, "tinsel: there is no display %d; the window opens on display 0\n",
-                     display);
+        video->notes.push_back("there is no display " + std::to_string(display) +
+                               "; the window opens on display 0");
         display = 0;
     }
     SDL_Rect bounds{0, 0, 1024, 768}, usable{0, 0, 1024, 768};
@@ -107,8 +107,9 @@ std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& err
     } else {
         const int scale = options.scale > 0 ? std::min(options.scale, fitting) : fitting;
         if (options.scale > fitting)
-            std::fprintf(stderr, "tinsel: scale %d does not fit on the screen; %d does\n",
-                         options.scale, fitting);
+            video->notes.push_back("scale " + std::to_string(options.scale) +
+                                   " does not fit on the screen; " + std::to_string(fitting) +
+                                   " does");
         const Size size = window_size(scale, options.aspect);
         windowed = {usable.x + (usable.w - size.w) / 2, usable.y + (usable.h - size.h) / 2, size.w,
                     size.h};
@@ -281,8 +282,8 @@ void Video::show(const pc::Image& image) {
         redraw();
         return;
     }
-    const SDL_Rect changed = draw(x0, y0, x1, y1);
-    if (changed.w > 0) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    const SDL_Rect rects[2] = {draw(x0, y0, x1, y1), paint_overlay()};
+    SDL_UpdateWindowSurfaceRects(window_, rects, rects[1].w > 0 ? 2 : 1);
     ++presented;
 }
 
@@ -290,8 +291,32 @@ void Video::redraw() {
     if (!take_surface()) return;
     SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
     if (image_.width > 0) draw(0, 0, image_.width, image_.height);
+    paint_overlay();
     SDL_UpdateWindowSurface(window_);
     ++presented;
+}
+
+SDL_Rect Video::paint_overlay() {
+    if (overlay_.empty() || surface_->format->BytesPerPixel != 4) return {};
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    // Not a colour of the machine's: it cannot be taken for the picture.
+    overlay_.paint(static_cast<uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w,
+                   surface_->h, SDL_MapRGB(surface_->format, 0xFF, 0xD2, 0x4A),
+                   SDL_MapRGB(surface_->format, 0x18, 0x18, 0x18));
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    const Rect r = overlay_.box(surface_->w, surface_->h);
+    return {r.x, r.y, r.w, r.h};
+}
+
+void Video::message(const std::string& text, double now_s) {
+    overlay_.add(text, now_s);
+    if (!take_surface()) return;
+    const SDL_Rect box = paint_overlay();
+    if (box.w > 0) SDL_UpdateWindowSurfaceRects(window_, &box, 1);
+}
+
+void Video::tick(double now_s) {
+    if (overlay_.expire(now_s)) redraw();
 }
 
 void Video::toggle_fullscreen() {

@@ -18,6 +18,7 @@
 
 #include "platform/pc/display.h"
 #include "platform/sdl/layout.h"
+#include "platform/sdl/overlay.h"
 #include "platform/sdl/window_state.h"
 
 namespace sdl {
@@ -46,10 +47,16 @@ class Video {
     void redraw();                      // all of it again (exposed, resized)
     void toggle_fullscreen();           // not in kiosk mode
     bool fullscreen() const { return full_; }
+    // A host message over the picture for a while (overlay.h).
+    void message(const std::string& text, double now_s);
+    void tick(double now_s);  // takes away the messages whose time is up
     // Where the window is, for the next run (its windowed place when full).
     WindowPlace place() const;
 
     uint64_t presented = 0;
+    // What opening the window had to say (no such display, a scale that
+    // does not fit), for the front end to show.
+    std::vector<std::string> notes;
 
   private:
     Video() = default;
@@ -60,6 +67,7 @@ class Video {
     // Draws the window pixels that the source pixels [x0, x1) x [y0, y1) touch.
     SDL_Rect draw(int x0, int y0, int x1, int y1);
     uint32_t pixel(int x, int y) const;
+    SDL_Rect paint_overlay();  // over what is drawn; the box, empty when none
     uint32_t blend(const Tap& column, const Tap& row) const;
 
     VideoOptions options_;
@@ -72,6 +80,7 @@ class Video {
     pc::Image image_;  // the picture shown
     Placement place_;
     std::vector<Tap> across_, down_;
+    Overlay overlay_;
 };
 
 }  // namespace sdl

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,7 @@ class WindowFrontend final : public Window {
           start_(SDL_GetPerformanceCounter()) {
         if (const char* path = std::getenv("TINSEL_SDL_STATS")) stats_ = std::fopen(path, "w");
         SDL_StartTextInput();
+        for (const std::string& note : video_->notes) say(note);
     }
 
     ~WindowFrontend() override {
@@ -64,6 +66,7 @@ class WindowFrontend final : public Window {
         if (audio_)
             if (const double over_s = audio_->update(machine); over_s > 0) pacer_.hold(over_s);
         show(machine);
+        video_->tick(wall_s());
         if (cursor_shown_ && wall_s() - moved_s_ > cursor_idle_s) {
             SDL_ShowCursor(SDL_DISABLE);
             cursor_shown_ = false;
@@ -84,10 +87,9 @@ class WindowFrontend final : public Window {
         for (;;) {
             const double left_s = until_s - wall_s();
             if (options_.kiosk && left_s <= 0) return true;
+            video_->tick(wall_s());
             SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event,
-                                      options_.kiosk ? std::max(1, int(left_s * 1000)) : 250))
-                continue;
+            if (!SDL_WaitEventTimeout(&event, std::clamp(int(left_s * 1000), 1, 250))) continue;
             if (event.type == SDL_QUIT) {
                 closed_ = true;
                 return false;
@@ -106,6 +108,14 @@ class WindowFrontend final : public Window {
                 return false;
             }
         }
+    }
+
+    void message(const std::string& text) override { video_->message(text, wall_s()); }
+
+    // A message on standard error and in the window.
+    void say(const std::string& text) {
+        std::fprintf(stderr, "tinsel: %s\n", text.c_str());
+        message(text);
     }
 
     void start_again() override {
@@ -189,7 +199,13 @@ class WindowFrontend final : public Window {
             if (!event.repeat) screenshot(machine);
             return;
         }
-        if (const auto typed = key_from_press(key, modifiers)) machine.push_key(*typed);
+        if (const auto typed = key_from_press(key, modifiers)) {
+            // The program sees a break at its next DOS call, which a busy
+            // scene may not make for seconds.
+            if (typed->type == pc::Key::Type::ctrl_break && !event.repeat)
+                say("Ctrl-Break: stopping at the next file access");
+            machine.push_key(*typed);
+        }
     }
 
     // What decides the picture, but for the time: the registers and video memory.
@@ -227,9 +243,9 @@ class WindowFrontend final : public Window {
             path = dir / (std::string("tinsel-") + stamp + "-" + std::to_string(n) + ".png");
         std::string error;
         if (capture::write_screenshot(path, share_image(pc::render_display(machine)), error))
-            std::fprintf(stderr, "tinsel: screenshot saved to %s\n", path.c_str());
+            say("screenshot saved to " + path.string());
         else
-            std::fprintf(stderr, "tinsel: no screenshot: %s\n", error.c_str());
+            say("no screenshot: " + error);
     }
 
     void write_stats(double demo_s) {
@@ -276,7 +292,7 @@ std::unique_ptr<Window> make_window_frontend(const WindowOptions& options, std::
     }
     std::string why;
     std::unique_ptr<AudioOutput> audio = AudioOutput::open(options.speed, why);
-    if (!audio) std::fprintf(stderr, "tinsel: no sound: %s\n", why.c_str());
+    if (!audio) video->notes.push_back("no sound: " + why);
     return std::make_unique<WindowFrontend>(options, std::move(video), std::move(audio));
 }
 

@@ -54,6 +54,9 @@ class Window : public pc::Frontend {
     virtual bool hold_end_screen(pc::Machine& machine, double kiosk_seconds) = 0;
     // Ready for a new machine from its power-on, in the same window.
     virtual void start_again() = 0;
+    // A host message shown for a while in a corner of the window, over the
+    // picture (overlay.h); the caller writes it to standard error.
+    virtual void message(const std::string& text) = 0;
 };
 
 // The window front end, or null with a one-line reason when no window can be opened.

@@ -265,17 +265,52 @@ def a_kiosk_starts_again_a_minute_after_the_end(work):
         display.close()
 
 
+AMBER = bytes([0xFF, 0xD2, 0x4A])  # the messages' ink, no colour of the machine's
+
+
+def amber_pixels(shot):
+    w, h, rgb = shot
+    return sum(1 for i in range(0, w * h * 3, 3) if rgb[i:i + 3] == AMBER)
+
+
+def f12_says_where_the_screenshot_went_in_the_window_only(work):
+    display = Display(1024, 768)
+    try:
+        run = Run(display, ["--kiosk", "--music", "yes"], work)
+        run.window()
+        time.sleep(1.5)
+        check(amber_pixels(display.screenshot()) == 0, "a message before any")
+        run.key("F12")
+        time.sleep(0.5)
+        check(amber_pixels(display.screenshot()) > 100, "no message in the window")
+        check("screenshot saved to" in run.stderr(), run.stderr())
+        shots = [f for f in os.listdir(os.path.join(work, "demo")) if f.startswith("tinsel-")]
+        check(len(shots) == 1, f"screenshots {shots}")
+        png = subprocess.run(["pngtopnm", os.path.join(work, "demo", shots[0])], check=True,
+                             stdout=subprocess.PIPE).stdout
+        saved = parse_ppm(png)
+        check(saved[:2] == (1600, 1200), f"saved {saved[:2]}")
+        check(amber_pixels(saved) == 0, "the message is in the saved screenshot")
+        time.sleep(3)
+        check(amber_pixels(display.screenshot()) == 0, "the message stayed")
+        run.key("ctrl+Pause")
+        run.end()
+    finally:
+        display.close()
+
+
 CASES = {f.__name__: f for f in [
     kiosk_covers_the_screen_without_a_window_manager,
     a_display_that_does_not_answer_is_one_line_and_status_1,
     the_scale_is_clamped_and_the_window_remembers_its_place,
     the_end_screen_stays_until_a_key,
     a_kiosk_starts_again_a_minute_after_the_end,
+    f12_says_where_the_screenshot_went_in_the_window_only,
 ]}
 
 if __name__ == "__main__":
     TINSEL, SOURCE, case = sys.argv[1:4]
-    need("Xvfb", "xwd", "xwdtopnm", "xdotool", "xwininfo")
+    need("Xvfb", "xwd", "xwdtopnm", "pngtopnm", "xdotool", "xwininfo")
     with tempfile.TemporaryDirectory(prefix="tinsel-window-") as work:
         demo_dir(work)
         try:
