@@ -3,6 +3,7 @@
 // extract --all and pack; misnamed, missing, oversized and unloadable
 // pictures fail with a line naming them; what passes plays whole passes.
 #include <algorithm>
+#include <set>
 
 #include "tests/tools/pltool_fixture.h"
 
@@ -60,8 +61,8 @@ TEST_F(PltoolCheck, DefaultLibrariesPassAndComeBackByteForByte) {
 }
 
 TEST_F(PltoolCheck, AwkwardNamesGetFilesOfTheirOwnAndComeBackByteForByte) {
-    const std::vector<std::string> names{"a/b", "a_b", "a b", "a%2Fb", ".",  "..",
-                                         "A",   "a",   "#x",  "q\"t",  "\\", "-"};
+    const std::vector<std::string> names{"a/b", "a_b",  "a b", "a%2Fb", ".",  "..", "A", "a",
+                                         "#x",  "q\"t", "\\",  "-",     "AB", "ab", "Ab"};
     std::vector<fmt::LibraryItem> items;
     for (size_t i = 0; i < names.size(); ++i)
         items.push_back({names[i], plain(8, uint16_t(i + 1), 2, uint8_t(i * 17)),
@@ -78,6 +79,12 @@ TEST_F(PltoolCheck, AwkwardNamesGetFilesOfTheirOwnAndComeBackByteForByte) {
     for (const auto& entry : fs::directory_iterator(path("out")))
         pngs += entry.path().extension() == ".png";
     EXPECT_EQ(pngs, names.size()) << "every name a file of its own";
+    std::set<std::string> folded;  // apart on a file system blind to letter case too
+    for (const auto& entry : fs::directory_iterator(path("out"))) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        EXPECT_TRUE(folded.insert(name).second) << name;
+    }
     r = run("pack again.pl @out/odd.manifest");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fmt::read_file(path("again.pl").string()), file);

@@ -105,13 +105,13 @@ void check_output(const std::string& out, const std::vector<std::string>& inputs
                       "; give --force to write over it");
 }
 
-std::string file_name_for(const std::string& name) {
+std::string file_name_for(const std::string& name, bool escape_capitals) {
     static const char hex[] = "0123456789ABCDEF";
     if (name.empty()) return "%";  // no other name gives a lone '%'
     std::string out;
     for (size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+        const bool plain = (c >= 'a' && c <= 'z') || (!escape_capitals && c >= 'A' && c <= 'Z') ||
                            (c >= '0' && c <= '9') || c == '-' || c == '_' || (c == '.' && i > 0);
         if (plain) {
             out += static_cast<char>(c);

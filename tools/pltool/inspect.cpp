@@ -1,8 +1,11 @@
 // pltool list, extract and check: a library's pictures read back as the
 // program would load them.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "formats/libfile.h"
@@ -87,8 +90,21 @@ int extract_all(const Options& options) {
             skipped.push_back(label + ": has no pixels (" + std::to_string(record.picture.width) +
                               " x " + std::to_string(record.picture.height) + ")");
         } else {
-            taken.push_back({entry.name, file_name_for(entry.name) + ".png", record});
+            taken.push_back({entry.name, file_name_for(entry.name), record});
         }
+    }
+
+    // Names that differ only in letter case get files apart on any file system.
+    auto folded = [](std::string file) {
+        std::transform(file.begin(), file.end(), file.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return file;
+    };
+    std::map<std::string, int> uses;
+    for (const Taken& t : taken) ++uses[folded(t.file)];
+    for (Taken& t : taken) {
+        if (uses[folded(t.file)] > 1) t.file = file_name_for(t.name, true);
+        t.file += ".png";
     }
 
     // Nothing is written over, unless --force: all the names are checked first.

@@ -63,7 +63,9 @@ void check_output(const std::string& out, const std::vector<std::string>& inputs
 
 // A file name for a picture name that keeps every name apart: letters,
 // digits, '-' and '_' as they are, every other byte as %HH (a leading '.'
-// too), so "a/b" is "a%2Fb" and "a_b" stays "a_b". Reversible.
-std::string file_name_for(const std::string& name);
+// too), so "a/b" is "a%2Fb" and "a_b" stays "a_b". Reversible. With
+// escape_capitals, capital letters are %HH too: the name of "A" beside
+// "a" on a file system that does not tell letter case apart.
+std::string file_name_for(const std::string& name, bool escape_capitals = false);
 
 }  // namespace pltool
