@@ -13,7 +13,6 @@ const soundRate = 48000;
 
 const display = document.getElementById('display');
 const native = document.getElementById('native');
-const prescaled = document.createElement('canvas');
 const statusLine = document.getElementById('status');
 
 const tinsel = (window.tinsel = { state: 'loading', status: null });
@@ -23,32 +22,26 @@ function say(text) {
 }
 
 // ---- The picture: native pixels on #native, shown 4:3 on #display as large
-// as its box allows, sharp: widened by whole factors, then blended down, so
-// that only a pixel's boundary mixes two colours.
+// as its box allows, sharp: #display holds the picture widened by whole
+// factors, and the browser blends that down to its size on the screen (as
+// a graphics card filters a texture), so that only a pixel's boundary
+// mixes two colours.
 function paint() {
   const ratio = window.devicePixelRatio || 1;
   const box = display.parentElement;
-  const boxW = box.clientWidth * ratio;
-  const boxH = box.clientHeight * ratio;
-  const h = Math.max(1, Math.floor(Math.min(boxH, (boxW * 3) / 4)));
+  const h = Math.max(1, Math.floor(Math.min(box.clientHeight * ratio, (box.clientWidth * ratio * 3) / 4)));
   const w = Math.max(1, Math.floor((h * 4) / 3));
-  if (display.width !== w || display.height !== h) {
-    display.width = w;
-    display.height = h;
-    display.style.width = w / ratio + 'px';
-    display.style.height = h / ratio + 'px';
-  }
+  display.style.width = w / ratio + 'px';
+  display.style.height = h / ratio + 'px';
   const kx = Math.max(1, Math.ceil(w / native.width));
   const ky = Math.max(1, Math.ceil(h / native.height));
-  prescaled.width = native.width * kx;
-  prescaled.height = native.height * ky;
-  const p = prescaled.getContext('2d');
-  p.imageSmoothingEnabled = false;
-  p.drawImage(native, 0, 0, prescaled.width, prescaled.height);
+  if (display.width !== native.width * kx || display.height !== native.height * ky) {
+    display.width = native.width * kx;
+    display.height = native.height * ky;
+  }
   const d = display.getContext('2d');
-  d.imageSmoothingEnabled = true;
-  d.imageSmoothingQuality = 'low';
-  d.drawImage(prescaled, 0, 0, w, h);
+  d.imageSmoothingEnabled = false;
+  d.drawImage(native, 0, 0, display.width, display.height);
 }
 window.addEventListener('resize', paint);
 document.addEventListener('fullscreenchange', paint);
@@ -226,7 +219,7 @@ async function ready() {
   }
 }
 
-if (kiosk || testMode) document.body.classList.add('bare');
+if (kiosk) document.body.classList.add('bare');
 // A button gives the keyboard back at once: Enter and the space bar are the program's.
 function button(id, action) {
   const element = document.getElementById(id);
