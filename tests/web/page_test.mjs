@@ -1,7 +1,11 @@
 // The page in a real browser: serves the built page on 127.0.0.1, opens it in
 // the installed headless Chromium and checks
 //   - the test mode's display at demo times 1, 30 and 60 with the keys "yyy"
-//     equals, pixel for pixel, the headless program's --screenshot then;
+//     (and on the jr and the at with the enhanced adapter) equals, pixel for
+//     pixel, the headless program's --screenshot then; the jr with the
+//     enhanced adapter is refused;
+//   - the kiosk starts without a click or controls and answers the music
+//     question itself;
 //   - keys typed on the page reach the program: the store name typed into
 //     the first-run setup is saved as the same "dealer.pic" a headless run
 //     with the same keys saves, it is kept across a reload (the setup does
@@ -161,13 +165,42 @@ async function waitForScreen(page, width, rgb, what) {
     );
     return true;
   } catch {
-    console.log(`  (no ${what} within 20 s)`);
+    const seen = await page.evaluate(() => {
+      const native = document.getElementById('native');
+      return `${native.width} x ${native.height}, ${Array.from(native.getContext('2d').getImageData(0, 0, 1, 1).data)}, ${window.tinsel.state}`;
+    });
+    console.log(`  (no ${what} within 20 s: the page shows ${seen})`);
     return false;
   }
 }
 const textBlue = [0x00, 0x00, 0xaa];  // both text screens' background, colour 1
 const setupWidth = 640;  // 80-column text
 const promptWidth = 320;  // 40-column text
+
+// The demo directory's files as IndexedDB holds them: Emscripten's IDBFS
+// keeps one database per mount point, one record per path.
+async function inIndexedDb(page) {
+  for (let i = 0; i < 50; ++i) {
+    const keys = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const request = indexedDB.open('/demo');
+          request.onerror = () => resolve([]);
+          request.onsuccess = () => {
+            const db = request.result;
+            const stores = Array.from(db.objectStoreNames);
+            if (stores.length === 0) return resolve([]);
+            const all = db.transaction(stores[0]).objectStore(stores[0]).getAllKeys();
+            all.onsuccess = () => resolve(all.result.map(String));
+            all.onerror = () => resolve([]);
+          };
+        }),
+    );
+    if (keys.some((k) => k.toLowerCase() === '/demo/dealer.pic')) return true;
+    await sleep(100);
+  }
+  return false;
+}
 
 async function storedName(page) {
   return page.evaluate(() => {
@@ -177,23 +210,36 @@ async function storedName(page) {
 }
 
 try {
-  // The test mode against the headless screenshots.
-  const times = [1, 30, 60];
-  const shots = runHeadless('shots', [
-    '--keys',
-    'yyy',
-    ...times.flatMap((t) => ['--screenshot', `${t}=${join(scratch, `shot-${t}.png`)}`]),
-    '--break-after',
-    '61',
-  ]);
-  check(shots.status === 0, `the headless run ends at its Ctrl-Break (status ${shots.status} ${shots.stderr})`);
-  for (const t of times) {
-    const page = await open(`/?until=${t}&keys=yyy`);
+  // The test mode against the headless screenshots, on each kind of machine.
+  const cases = [
+    { t: 1, query: '' },
+    { t: 30, query: '' },
+    { t: 60, query: '' },
+    { t: 30, query: '&machine=jr', options: ['--machine', 'jr'] },
+    { t: 20, query: '&machine=at&adapter=enhanced', options: ['--machine', 'at', '--adapter', 'enhanced'] },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const shot = join(scratch, `shot-${i}.png`);
+    const run = runHeadless(`shot-${i}`, [...(c.options ?? []), '--keys', 'yyy', '--screenshot', `${c.t}=${shot}`, '--break-after', `${c.t + 1}`]);
+    check(run.status === 0, `the headless run${c.query} ends at its Ctrl-Break (status ${run.status} ${run.stderr})`);
+    const page = await open(`/?until=${c.t}&keys=yyy${c.query}`);
     await page.waitForFunction(() => ['shown', 'ended'].includes(window.tinsel.state), { timeout: 60000 });
     const state = await page.evaluate(() => window.tinsel.state);
-    check(state === 'shown', `the test mode shows the display at ${t} s (the page is ${state})`);
-    const difference = await compareWithPng(page, join(scratch, `shot-${t}.png`));
-    check(difference === '', `the display at ${t} s equals the headless screenshot${difference ? ': ' + difference : ''}`);
+    check(state === 'shown', `the test mode${c.query} shows the display at ${c.t} s (the page is ${state})`);
+    const difference = await compareWithPng(page, shot);
+    check(difference === '', `the display${c.query} at ${c.t} s equals the headless screenshot${difference ? ': ' + difference : ''}`);
+    await page.close();
+  }
+
+  // A machine that never existed is refused, as on the command line.
+  {
+    const page = await open('/?until=1&machine=jr&adapter=enhanced');
+    await page.waitForFunction(() => ['shown', 'ended'].includes(window.tinsel.state), { timeout: 60000 });
+    const status = await page.evaluate(() => window.tinsel.status);
+    check(status === 64, `the jr with the enhanced adapter ends the page with status 64 (${status})`);
+    const refused = consoleErrors.filter((e) => e.includes('machine=jr&adapter=enhanced'));
+    check(refused.length === 1, `and says why on the console (${refused.join('; ')})`);
+    consoleErrors.splice(0, consoleErrors.length, ...consoleErrors.filter((e) => !refused.includes(e)));
     await page.close();
   }
 
@@ -211,6 +257,8 @@ try {
     saved !== null && saved.length === wanted.length && saved.every((b, i) => b === wanted[i]),
     `the typed name is saved as the headless run saves it (${saved ? saved.length : 'no'} bytes, ${wanted.length} wanted)`,
   );
+
+  check(await inIndexedDb(page), 'the saved name reaches the browser\'s storage (IndexedDB)');
 
   // The music through Web Audio: its loudest over a few seconds.
   await page.keyboard.press('y');
@@ -237,6 +285,28 @@ try {
   await page.click('#start');
   check(await waitForScreen(page, setupWidth, textBlue, 'setup'), 'after "forget the name" the setup runs again');
   await page.close();
+
+  // The kiosk (after the pages that store a name: one page of a site at a
+  // time keeps the demo directory): no controls, no click, the music
+  // question answered.
+  {
+    const page = await open('/?kiosk&keys=yy');
+    const controls = await page.evaluate(() => document.getElementById('controls').offsetParent === null);
+    check(controls, 'the kiosk shows no controls');
+    check(await waitForScreen(page, promptWidth, textBlue, 'music prompt'), 'the kiosk starts without a click');
+    const title = await page
+      .waitForFunction(
+        () => {
+          const native = document.getElementById('native');
+          const p = native.getContext('2d').getImageData(0, 0, 1, 1).data;
+          return native.width === 320 && !(p[0] === 0 && p[1] === 0 && p[2] === 0xaa);
+        },
+        { timeout: 20000, polling: 100 },
+      )
+      .then(() => true, () => false);
+    check(title, 'the kiosk answers the music question and plays on');
+    await page.close();
+  }
 
   check(consoleErrors.length === 0, `no console error${consoleErrors.length ? ': ' + consoleErrors.join('; ') : ''}`);
 } catch (error) {
