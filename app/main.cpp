@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/autostart.h"
 #include "app/options.h"
 #include "control/demo.h"
 #include "data/default_data.h"
@@ -213,6 +214,21 @@ int main(int argc, char** argv) {
     if (options->print_config) {
         std::cout << app::settings_in_force(*options);
         return 0;
+    }
+    if (options->autostart) {
+        const auto file = app::autostart_file();
+        if (!file) {
+            error_line("no home directory for the autostart entry");
+            return environment_status;
+        }
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        std::string said;
+        const bool done =
+            app::set_autostart(*options->autostart, *file,
+                               app::autostart_entry(ec ? argv[0] : exe, options->config), said);
+        error_line(said);
+        return done ? 0 : environment_status;
     }
     try {
         return run(*options);
