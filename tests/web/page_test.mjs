@@ -9,7 +9,8 @@
 //   - keys typed on the page reach the program: the store name typed into
 //     the first-run setup is saved as the same "dealer.pic" a headless run
 //     with the same keys saves, it is kept across a reload (the setup does
-//     not run again), and "forget the name" removes it;
+//     not run again), and "forget the name" removes it; the Ctrl-Break
+//     button ends the program;
 //   - the sound graph runs: Web Audio's output is not silent while the
 //     music plays;
 //   - and no page logs an error on the console or throws.
@@ -276,6 +277,13 @@ try {
   check(await waitForScreen(page, promptWidth, textBlue, 'music prompt'), 'after a reload the saved name skips the setup');
   const kept = await storedName(page);
   check(kept !== null && kept.every((b, i) => b === wanted[i]), 'the saved name is the one typed');
+
+  // Ctrl-Break at the music question ends the program, status 0.
+  await page.click('#break');
+  const ended = await page
+    .waitForFunction(() => window.tinsel.state === 'ended', { timeout: 10000 })
+    .then(() => page.evaluate(() => window.tinsel.status), () => 'not ended');
+  check(ended === 0, `the Ctrl-Break button ends the program with status 0 (${ended})`);
 
   // Forgotten: the page reloads itself and the setup runs again.
   await page.click('#forget');
