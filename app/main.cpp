@@ -90,7 +90,6 @@ int run(const app::HostOptions& options) {
         error_line("the words for the program are cut to " + std::to_string(dos_tail_chars) +
                    " characters, as DOS keeps them");
     config.trace_ticks = options.trace_ticks;
-    config.keep_speaker_timeline = options.recording.wav.has_value();
     std::unique_ptr<FILE, int (*)(FILE*)> trace(nullptr, std::fclose);
     if (options.trace) {
         trace.reset(std::fopen(options.trace->c_str(), "w"));

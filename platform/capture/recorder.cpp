@@ -10,6 +10,43 @@
 
 namespace capture {
 
+constexpr uint64_t sound_block_ticks = pc::master_hz;  // a second of demo time
+
+struct Recorder::Sound {
+    WavWriter wav;
+    bool writing = true;  // false once a write failed or the file is full
+    double full_at_seconds = 0;
+    pc::SpeakerRenderer renderer;
+    size_t reader = 0;
+    std::vector<int16_t> block;
+};
+
+Recorder::Recorder(Recording recording) : recording_(std::move(recording)) {}
+Recorder::~Recorder() = default;
+
+// Renders the sound up to now, writes it and lets the machine forget the
+// changes rendered. A file that failed or is full takes no more, but the
+// timeline is still read, so that it stays short.
+void Recorder::record_sound(pc::Machine& machine) {
+    Sound& sound = *sound_;
+    sound.block.clear();
+    sound.renderer.render(machine, sound.block);
+    machine.speaker_rendered(sound.reader, sound.renderer.events_rendered());
+    if (!sound.writing) return;
+    if (!sound.wav.append(sound.block)) {
+        sound.writing = false;
+        if (sound.wav.full())
+            sound.full_at_seconds = double(sound.wav.data_bytes() / 2) / pc::sound_rate_hz;
+    }
+}
+
+void Recorder::schedule_sound(pc::Machine& machine) {
+    machine.at(machine.now() + sound_block_ticks, [this, &machine] {
+        record_sound(machine);
+        schedule_sound(machine);
+    });
+}
+
 void Recorder::arm(pc::Machine& machine) {
     taken_.assign(recording_.screenshots.size(), false);
     for (size_t i = 0; i < recording_.screenshots.size(); ++i) {
@@ -24,6 +61,18 @@ void Recorder::arm(pc::Machine& machine) {
     if (recording_.break_after_seconds)
         machine.at(pc::master_ticks(*recording_.break_after_seconds),
                    [&machine] { machine.press_break(); });
+    if (recording_.wav) {
+        sound_ = std::make_unique<Sound>();
+        std::string error;
+        sound_->wav.set_data_limit(recording_.wav_limit_bytes);
+        if (sound_->wav.open(*recording_.wav, pc::sound_rate_hz, error)) {
+            sound_->reader = machine.add_speaker_reader();
+            schedule_sound(machine);
+        } else {
+            errors_.push_back(error);
+            sound_.reset();
+        }
+    }
 }
 
 bool Recorder::finish(pc::Machine& machine, std::vector<std::string>& errors) {
@@ -44,17 +93,20 @@ bool Recorder::finish(pc::Machine& machine, std::vector<std::string>& errors) {
     if (recording_.dump_video &&
         !write_video_dump(*recording_.dump_video, machine.display(), error))
         errors.push_back(error);
-    if (recording_.wav) {
-        std::vector<int16_t> samples;
-        pc::SpeakerRenderer renderer;
-        renderer.render(machine.speaker(), machine.now(), samples);
-        WavWriter wav;
-        bool written = wav.open(*recording_.wav, pc::sound_rate_hz, error);
-        if (written) {
-            wav.append(samples);
-            written = wav.finish(error);
+    if (sound_) {
+        record_sound(machine);
+        if (!sound_->wav.finish(error)) {
+            errors.push_back(error);
+        } else if (sound_->wav.full()) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          ": a WAV file holds no more than %llu bytes of sound; the recording "
+                          "ends at %.3f s of demo time, the run at %.3f s",
+                          (unsigned long long)recording_.wav_limit_bytes, sound_->full_at_seconds,
+                          pc::seconds(machine.now()));
+            errors.push_back(recording_.wav->string() + line);
         }
-        if (!written) errors.push_back(error);
+        sound_.reset();
     }
     return errors.size() == before;
 }

@@ -2,13 +2,19 @@
 // the video memory as it ends, the speaker's sound; and Ctrl-Break at a
 // fixed demo time. Works with any front end. A recording that fails leaves
 // no file behind.
+//
+// The sound is rendered and written a second of demo time at a time, as a
+// reader of the machine's speaker timeline: the timeline is forgotten once
+// rendered, so a recording of any length takes the same memory.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/capture/wav.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
@@ -23,14 +29,19 @@ struct Recording {
     std::optional<std::filesystem::path> screenshot_at_exit;
     std::optional<std::filesystem::path> dump_video;
     std::optional<std::filesystem::path> wav;
+    uint64_t wav_limit_bytes = wav_max_data_bytes;  // lower in tests of a full file
     std::optional<double> break_after_seconds;
 };
 
 class Recorder {
   public:
-    explicit Recorder(Recording recording) : recording_(std::move(recording)) {}
+    explicit Recorder(Recording recording);
 
-    // Schedules the timed screenshots and the Ctrl-Break on the machine.
+    Recorder(Recorder&&) = delete;  // the machine's timed events point at it
+    ~Recorder();
+
+    // Schedules the timed screenshots, the sound's blocks and the Ctrl-Break
+    // on the machine, and starts the WAV file.
     void arm(pc::Machine& machine);
     // As the run ends: the exit screenshot, the video dump, the WAV file.
     // Returns false and appends a line per failure (a file not written, a
@@ -38,9 +49,14 @@ class Recorder {
     bool finish(pc::Machine& machine, std::vector<std::string>& errors);
 
   private:
+    struct Sound;
+    void record_sound(pc::Machine& machine);
+    void schedule_sound(pc::Machine& machine);
+
     Recording recording_;
-    std::vector<std::string> errors_;  // from the timed screenshots
+    std::vector<std::string> errors_;  // from the timed screenshots and the start of the WAV
     std::vector<bool> taken_;
+    std::unique_ptr<Sound> sound_;
 };
 
 }  // namespace capture

@@ -24,6 +24,7 @@ namespace capture {
 
 // The most sample bytes whose RIFF size (36 + them) fits 32 bits, whole samples.
 constexpr uint64_t wav_max_data_bytes = (0xFFFFFFFFull - 36) & ~1ull;
+static_assert(36 + wav_max_data_bytes + 2 > 0xFFFFFFFFull);
 
 class WavWriter {
   public:

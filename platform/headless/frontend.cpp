@@ -30,9 +30,8 @@ ScriptedFrontend::ScriptedFrontend(std::vector<pc::Key> keys, pc::Frontend* inne
     : keys_(keys.begin(), keys.end()), inner_(inner) {}
 
 void ScriptedFrontend::frame(pc::Machine& machine) {
-    if (inner_) {
-        inner_->frame(machine);
-    } else if (!machine.config().keep_speaker_timeline && machine.speaker().size() > 4096) {
+    if (inner_) inner_->frame(machine);
+    if (!machine.speaker_has_readers() && machine.speaker().size() > 4096) {
         // Nobody plays or records the sound of this run: the timeline need
         // not grow with it.
         machine.drop_speaker_events(machine.speaker().size());

@@ -214,6 +214,30 @@ void Machine::drop_speaker_events(size_t count) {
     auto& events = impl_->speaker.timeline;
     count = std::min(count, events.empty() ? 0 : events.size() - 1);
     events.erase(events.begin(), events.begin() + std::ptrdiff_t(count));
+    impl_->speaker_base += count;
+}
+
+uint64_t Machine::speaker_base() const {
+    return impl_->speaker_base;
+}
+
+size_t Machine::add_speaker_reader() {
+    impl_->speaker_readers.push_back(impl_->speaker_base);
+    return impl_->speaker_readers.size() - 1;
+}
+
+void Machine::speaker_rendered(size_t reader, uint64_t changes) {
+    // Forgotten a few thousand at a time, so that erasing stays cheap.
+    constexpr uint64_t forget_batch = 4096;
+    auto& readers = impl_->speaker_readers;
+    readers.at(reader) = changes;
+    const uint64_t all_read = *std::min_element(readers.begin(), readers.end());
+    if (all_read >= impl_->speaker_base + forget_batch)
+        drop_speaker_events(size_t(all_read - impl_->speaker_base));
+}
+
+bool Machine::speaker_has_readers() const {
+    return !impl_->speaker_readers.empty();
 }
 
 const std::vector<SpeakerEvent>& Machine::speaker() const {

@@ -94,9 +94,6 @@ struct Config {
     std::string command_tail;                       // the words left after the host options
     FILE* trace = nullptr;                          // one line per event, when set
     bool trace_ticks = false;
-    // The whole speaker timeline is kept (a recording renders it at the end);
-    // otherwise a front end that plays it may drop what it has rendered.
-    bool keep_speaker_timeline = false;
     // Sees the DOS console text (09h, writes to handles 0-2) as the BIOS
     // teletype draws it on the emulated screen; tests keep it. The host shows
     // the console on that screen only: the program reports its fatal texts to
@@ -167,9 +164,17 @@ class Machine {
     // mode), in time order; the first entry is the state at power-on (0x61 =
     // 0, timer 2 in mode 3 with the BIOS's beep count 0x0533).
     const std::vector<SpeakerEvent>& speaker() const;
-    // Forgets the first count changes (never the last, which is the speaker's
-    // state now), once a renderer that plays for ever has rendered them; the
-    // timeline would otherwise grow for as long as the window runs.
+    // The number of changes forgotten before speaker()[0].
+    uint64_t speaker_base() const;
+    // The timeline's readers (a sound device, a recording) render it as demo
+    // time passes and say how many changes they have rendered, counted from
+    // the first ever; what every reader has rendered is forgotten (never the
+    // last change, which is the speaker's state now), so the timeline stays
+    // short however long the run. Without readers it is kept whole.
+    size_t add_speaker_reader();
+    void speaker_rendered(size_t reader, uint64_t changes);
+    bool speaker_has_readers() const;
+    // Forgets the first count changes (never the last) when nobody reads.
     void drop_speaker_events(size_t count);
     uint16_t cursor_location() const;  // CRT registers 0x0E/0x0F
 

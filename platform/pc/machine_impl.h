@@ -40,6 +40,8 @@ struct Machine::Impl {
     Clock clock;
     Bus bus;
     Speaker speaker{clock};
+    uint64_t speaker_base = 0;              // changes forgotten before speaker.timeline[0]
+    std::vector<uint64_t> speaker_readers;  // changes each reader has rendered
     Timer timer{clock, speaker};
     InterruptController interrupts;
     ColourAdapter adapter{clock};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace pc {
 namespace {
@@ -81,16 +82,49 @@ bool ultrasonic(uint16_t divisor) {
     return divisor != 0 && divisor < ultrasonic_divisor;
 }
 
+// std::lround, clamped to 16 bits, without the library call: a sample is
+// made 48,000 times a second of demo time.
+int16_t to_sample(double y) {
+    const double clamped = std::clamp(y, -32768.0, 32767.0);
+    auto whole = int32_t(clamped);  // towards zero
+    const double rest = clamped - whole;
+    if (rest >= 0.5) ++whole;
+    if (rest <= -0.5) --whole;
+    return int16_t(whole);
+}
+
 }  // namespace
 
-double SpeakerRenderer::Biquad::run(double x) {
+// Decayed to nothing: kept at zero rather than crawl through denormals. Rare,
+// so a branch keeps the test off the filter's chain of dependent steps.
+inline double flushed(double z) {
+    if (std::abs(z) < 1e-30) [[unlikely]] {
+        asm volatile("");
+        return 0;
+    }
+    return z;
+}
+
+inline double SpeakerRenderer::Biquad::run(double x) {
     const double y = b0 * x + z1;
-    z1 = b1 * x - a1 * y + z2;
-    z2 = b2 * x - a2 * y;
-    // Decayed to nothing: keep it at zero rather than crawl through denormals.
-    if (std::abs(z1) < 1e-30) z1 = 0;
-    if (std::abs(z2) < 1e-30) z2 = 0;
+    z1 = flushed(b1 * x - a1 * y + z2);
+    z2 = flushed(b2 * x - a2 * y);
     return y;
+}
+
+// The filters work on copies in locals, which the compiler keeps in
+// registers: through the members every sample would wait for a store and a
+// load of the state.
+void SpeakerRenderer::filter(const double* steps, size_t count, int16_t* samples) {
+    double integral = integral_;
+    Biquad high_pass = high_pass_, low_pass = low_pass_;
+    for (size_t i = 0; i < count; ++i) {
+        integral += steps[i];
+        samples[i] = to_sample(gain * low_pass.run(high_pass.run(integral)));
+    }
+    integral_ = integral;
+    high_pass_ = high_pass;
+    low_pass_ = low_pass;
 }
 
 SpeakerRenderer::SpeakerRenderer(int rate_hz)
@@ -168,8 +202,15 @@ void SpeakerRenderer::step(uint64_t time, double level) {
     for (int j = 0; j < taps; ++j) into[j] += height * (a[j] + w * (b[j] - a[j]));
 }
 
-void SpeakerRenderer::render(const std::vector<SpeakerEvent>& events, uint64_t until_ticks,
-                             std::vector<int16_t>& out) {
+void SpeakerRenderer::render(const std::vector<SpeakerEvent>& all_events, uint64_t until_ticks,
+                             std::vector<int16_t>& out, uint64_t first_event) {
+    // The changes not rendered yet; those forgotten before this renderer read
+    // them are passed over.
+    next_event_ = std::max(next_event_, first_event);
+    const std::span<const SpeakerEvent> events =
+        std::span(all_events)
+            .subspan(std::min(size_t(next_event_ - first_event), all_events.size()));
+    size_t next = 0;
     const auto sample_end = [&](uint64_t ticks) {
         return uint64_t((unsigned __int128)ticks * unsigned(rate_hz_) / master_hz) + 1;
     };
@@ -185,26 +226,23 @@ void SpeakerRenderer::render(const std::vector<SpeakerEvent>& events, uint64_t u
                    (unsigned __int128)block_end * master_hz;
         };
         for (;;) {
-            const bool event_due =
-                next_event_ < events.size() && events[next_event_].time <= until_ticks;
+            const bool event_due = next < events.size() && events[next].time <= until_ticks;
             const bool edge_due = counting_ && next_edge_ <= until_ticks;
             if (!event_due && !edge_due) break;
-            const bool take_edge =
-                edge_due && (!event_due || next_edge_ <= events[next_event_].time);
-            const uint64_t time = take_edge ? next_edge_ : events[next_event_].time;
+            const bool take_edge = edge_due && (!event_due || next_edge_ <= events[next].time);
+            const uint64_t time = take_edge ? next_edge_ : events[next].time;
             if (!in_block(time)) break;
             if (take_edge) {
                 edge();
             } else {
-                apply(events[next_event_++]);
+                apply(events[next++]);
+                ++next_event_;
             }
             step(time, speaker_level());
         }
-        for (size_t i = 0; i < count; ++i) {
-            integral_ += work_[i];
-            const double y = gain * low_pass_.run(high_pass_.run(integral_));
-            out.push_back(int16_t(std::clamp(std::lround(y), -32768l, 32767l)));
-        }
+        const size_t first = out.size();
+        out.resize(first + count);
+        filter(work_.data(), count, out.data() + first);
         std::copy(work_.begin() + count, work_.end(), pending_.begin());
         next_sample_ = block_end;
     }

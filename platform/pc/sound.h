@@ -20,17 +20,21 @@ namespace pc {
 constexpr int sound_rate_hz = 48000;
 
 // Renders the timeline incrementally: each call appends the samples up to
-// the given time. The SDL audio device and the WAV recording take the same samples.
+// the given time. The SDL audio device and the WAV recording take the same
+// samples. Changes are counted from the first ever: events[0] is change
+// number first_event (Machine::speaker_base when the machine forgets what its
+// readers have rendered).
 class SpeakerRenderer {
   public:
     explicit SpeakerRenderer(int rate_hz = sound_rate_hz);
     void render(const std::vector<SpeakerEvent>& events, uint64_t until_ticks,
-                std::vector<int16_t>& out);
+                std::vector<int16_t>& out, uint64_t first_event = 0);
+    void render(const Machine& machine, std::vector<int16_t>& out) {
+        render(machine.speaker(), machine.now(), out, machine.speaker_base());
+    }
 
-    // The changes of the timeline already rendered, and the way to tell the
-    // renderer that the first count of them were dropped from it.
-    size_t events_rendered() const { return next_event_; }
-    void events_dropped(size_t count) { next_event_ -= std::min(count, next_event_); }
+    // The number of changes rendered, counted from the first ever.
+    uint64_t events_rendered() const { return next_event_; }
 
   private:
     struct Biquad {
@@ -39,6 +43,8 @@ class SpeakerRenderer {
         double run(double x);
     };
 
+    // Samples of a block from its band-limited steps, through the filters.
+    void filter(const double* steps, size_t count, int16_t* samples);
     void apply(const SpeakerEvent& event);
     void edge();
     void start_counting(uint64_t time);
@@ -48,7 +54,7 @@ class SpeakerRenderer {
     int rate_hz_;
     std::vector<double> kernel_;  // the band-limited step, by sub-sample phase
     uint64_t next_sample_ = 0;
-    size_t next_event_ = 0;
+    uint64_t next_event_ = 0;
 
     // Port 0x61 and timer 2 as the last event left them.
     uint8_t port61_ = 0;

@@ -5,11 +5,6 @@
 
 namespace sdl {
 
-namespace {
-// Rendered speaker changes are dropped from the timeline in batches of this many.
-constexpr size_t forget_after = 4096;
-}  // namespace
-
 std::unique_ptr<AudioOutput> AudioOutput::open(double speed, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
@@ -67,14 +62,11 @@ void AudioOutput::resample(std::vector<int16_t>& samples) {
 
 double AudioOutput::update(pc::Machine& machine) {
     rendered_.clear();
-    renderer_.render(machine.speaker(), machine.now(), rendered_);
-    // What is rendered is forgotten, so the timeline stays short however long
-    // the window plays, unless a recording needs all of it.
-    if (!machine.config().keep_speaker_timeline && renderer_.events_rendered() >= forget_after) {
-        const size_t dropped = std::min(renderer_.events_rendered(), machine.speaker().size() - 1);
-        machine.drop_speaker_events(dropped);
-        renderer_.events_dropped(dropped);
-    }
+    if (!reader_) reader_ = machine.add_speaker_reader();
+    renderer_.render(machine, rendered_);
+    // What is rendered is forgotten (once a recording has it too), so the
+    // timeline stays short however long the window plays.
+    machine.speaker_rendered(*reader_, renderer_.events_rendered());
     if (speed_ != 1.0) resample(rendered_);
     if (rendered_.empty()) return 0;
     samples_ += rendered_.size();

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ class AudioOutput {
     double speed_;
     SoundQueue queue_{audio_limits};
     pc::SpeakerRenderer renderer_;
+    std::optional<size_t> reader_;  // of the machine's speaker timeline
     std::vector<int16_t> rendered_;
     uint64_t samples_ = 0;
     // At another speed: the rendered samples not yet played, and where

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,81 @@ bool png_size(const fs::path& path, unsigned& width, unsigned& height) {
     height = image.height;
     png_image_free(&image);
     return true;
+}
+
+// A tune of 20,000 changes over 20 s of demo time, on the current machine.
+// Returns the longest the machine's timeline was meanwhile.
+size_t play_changes(pc::Machine& machine) {
+    size_t longest = 0;
+    platform::out(0x43, 0xB6);  // timer 2, both bytes, square wave
+    for (int i = 0; i < 20000; ++i) {
+        const uint16_t divisor = uint16_t(900 + (i * 37) % 3000);
+        platform::out(0x42, uint8_t(divisor));
+        platform::out(0x42, uint8_t(divisor >> 8));
+        platform::out(0x61, uint8_t((platform::in(0x61) & ~3) | (i % 7 ? 3 : 0)));
+        machine.idle(pc::master_ticks(0.001));
+        longest = std::max(longest, machine.speaker().size());
+    }
+    return longest;
+}
+
+std::vector<int16_t> wav_samples(const fs::path& path) {
+    const std::vector<uint8_t> bytes = bytes_of(path);
+    std::vector<int16_t> samples;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        samples.push_back(int16_t(bytes[i] | bytes[i + 1] << 8));
+    return samples;
+}
+
+// The sound is written as the run goes, and the machine forgets the changes
+// once they are written: its timeline stays short however long the run,
+// and the file holds the very samples of the whole timeline rendered at once.
+TEST(Recorder, TheSoundStreamsAndTheTimelineStaysShort) {
+    Scratch scratch;
+    std::vector<int16_t> whole;
+    {
+        Session run(scratch.dir);
+        run.machine.add_speaker_reader();  // one that never reads: all is kept
+        play_changes(run.machine);
+        pc::SpeakerRenderer().render(run.machine, whole);
+        ASSERT_GT(run.machine.speaker().size(), 20000u);
+    }
+    Session run(scratch.dir);
+    capture::Recording recording;
+    recording.wav = scratch.dir / "sound.wav";
+    capture::Recorder recorder(recording);
+    recorder.arm(run.machine);
+    const size_t longest = play_changes(run.machine);
+    std::vector<std::string> errors;
+    EXPECT_TRUE(recorder.finish(run.machine, errors));
+    EXPECT_LT(longest, 10000u);
+    EXPECT_LT(run.machine.speaker().size(), 10000u);
+    EXPECT_EQ(wav_samples(recording.wav.value()), whole);
+}
+
+// A recording that reaches the most a WAV file holds ends there with a
+// line that says so; the file is kept, whole, and the run goes on.
+TEST(Recorder, ASoundTooLongForAWavFileEndsItWhole) {
+    Scratch scratch;
+    Session run(scratch.dir);
+    capture::Recording recording;
+    recording.wav = scratch.dir / "sound.wav";
+    recording.wav_limit_bytes = 96000;  // a second of sound
+    capture::Recorder recorder(recording);
+    recorder.arm(run.machine);
+    play_changes(run.machine);
+    std::vector<std::string> errors;
+    EXPECT_FALSE(recorder.finish(run.machine, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(recording.wav->string() +
+                                  ": a WAV file holds no more than 96000 bytes of sound; the "
+                                  "recording ends at 1.000 s of demo time, the run at 20.",
+                              0),
+              0u)
+        << errors[0];
+    const std::vector<uint8_t> wav = bytes_of(*recording.wav);
+    EXPECT_EQ(wav.size(), 44u + 96000);
+    EXPECT_EQ(wav[40] | wav[41] << 8 | wav[42] << 16, 96000);
 }
 
 TEST(Recorder, ScreenshotsAtTheirDemoTimes) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/capture/file_limit.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -66,16 +67,42 @@ TEST(WavWriter, FailuresLeaveNoFile) {
     EXPECT_FALSE(missing.open(scratch.dir / "no-dir" / "x.wav", 48000, error));
     EXPECT_EQ(error, (scratch.dir / "no-dir" / "x.wav").string() + ": No such file or directory");
 
-    const fs::path full = scratch.dir / "full.wav";
-    fs::create_symlink("/dev/full", full);
-    capture::WavWriter wav;
+    const fs::path limited = scratch.dir / "limited.wav";
     const std::vector<int16_t> second(48000, 1000);
-    if (wav.open(full, 48000, error)) {
+    {
+        const capture_test::FileSizeLimit limit(10000);
+        capture::WavWriter wav;
+        ASSERT_TRUE(wav.open(limited, 48000, error)) << error;
         wav.append(second);
         EXPECT_FALSE(wav.finish(error));
     }
-    EXPECT_EQ(error, full.string() + ": No space left on device");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(full)));
+    EXPECT_EQ(error, limited.string() + ": File too large");
+    EXPECT_FALSE(fs::exists(limited));
+}
+
+// A file that reaches its size limit ends there, whole: the header's sizes
+// say what it holds, and it takes nothing more.
+TEST(WavWriter, AFullFileEndsWhole) {
+    Scratch scratch;
+    const fs::path path = scratch.dir / "full.wav";
+    std::string error;
+    capture::WavWriter wav;
+    wav.set_data_limit(1001);  // whole samples: 1,000 bytes
+    ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+    EXPECT_TRUE(wav.append(std::vector<int16_t>(300, 7)));
+    EXPECT_FALSE(wav.full());
+    EXPECT_FALSE(wav.append(std::vector<int16_t>(300, -7)));
+    EXPECT_TRUE(wav.full());
+    EXPECT_FALSE(wav.append(std::vector<int16_t>(5, 1)));
+    ASSERT_TRUE(wav.finish(error)) << error;
+
+    const std::vector<uint8_t> b = tinsel_test::read_bytes(path);
+    ASSERT_EQ(b.size(), 44u + 1000);
+    EXPECT_EQ(u32(b, 4), 36u + 1000);
+    EXPECT_EQ(u32(b, 40), 1000u);
+    EXPECT_EQ(int16_t(u16(b, 44 + 2 * 299)), 7);
+    EXPECT_EQ(int16_t(u16(b, 44 + 2 * 300)), -7);
+    EXPECT_EQ(int16_t(u16(b, 44 + 998)), -7);
 }
 
 }  // namespace

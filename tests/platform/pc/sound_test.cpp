@@ -150,15 +150,17 @@ TEST(SpeakerRenderer, PiecewiseRenderingIsTheSameAsOneCall) {
     pc::SpeakerRenderer forgetful(rate);
     std::vector<int16_t> streamed;
     std::vector<SpeakerEvent> timeline;
+    uint64_t first = 0;  // the number of timeline[0] among all changes
     e = 0;
     size_t longest = 0;
     for (uint64_t now = 0; now < end;) {
         now = std::min(end, now + 1 + next() % 400000);
         while (e < events.size() && events[e].time <= now) timeline.push_back(events[e++]);
-        forgetful.render(timeline, now, streamed);
-        const size_t dropped = std::min(forgetful.events_rendered(), timeline.size() - 1);
+        forgetful.render(timeline, now, streamed, first);
+        const size_t dropped =
+            std::min(size_t(forgetful.events_rendered() - first), timeline.size() - 1);
         timeline.erase(timeline.begin(), timeline.begin() + std::ptrdiff_t(dropped));
-        forgetful.events_dropped(dropped);
+        first += dropped;
         longest = std::max(longest, timeline.size());
     }
     ASSERT_EQ(streamed.size(), whole.size());
