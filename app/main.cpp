@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "app/options.h"
 #include "control/demo.h"
 #include "data/default_data.h"
+#include "platform/capture/output_file.h"
 #include "platform/capture/recorder.h"
 #include "platform/headless/frontend.h"
 #include "platform/pc/machine.h"
@@ -90,15 +92,14 @@ int run(const app::HostOptions& options) {
         error_line("the words for the program are cut to " + std::to_string(dos_tail_chars) +
                    " characters, as DOS keeps them");
     config.trace_ticks = options.trace_ticks;
-    std::unique_ptr<FILE, int (*)(FILE*)> trace(nullptr, std::fclose);
+    capture::OutputFile trace;  // removed again if it cannot be written whole
     if (options.trace) {
-        trace.reset(std::fopen(options.trace->c_str(), "w"));
-        if (!trace) {
-            error_line("cannot write the trace " + options.trace->string() + ": " +
-                       std::strerror(errno));
+        std::string error;
+        if (!trace.open(*options.trace, error)) {
+            error_line("cannot write the trace " + error);
             return environment_status;
         }
-        config.trace = trace.get();
+        config.trace = trace.stream();
     }
 
     std::unique_ptr<sdl_window> window;
@@ -173,13 +174,13 @@ int run(const app::HostOptions& options) {
 #endif
     }
     // The machine traces the program's own exits; this one is the host's.
-    if (ran_out && trace) {
+    if (ran_out && trace.is_open()) {
         char line[16];
         std::snprintf(line, sizeof line, "exit %x", unsigned(headless::no_key_left_status));
-        pc::Trace(trace.get()).line(end_ticks, line);
+        pc::Trace(trace.stream()).line(end_ticks, line);
     }
-    if (trace && std::fclose(trace.release()) != 0)
-        errors.push_back(options.trace->string() + ": could not be written");
+    std::string trace_error;
+    if (trace.is_open() && !trace.close(trace_error)) errors.push_back(trace_error);
     for (const std::string& error : errors) error_line(error);
     // A recording asked for and not made does not pass for success.
     if (!errors.empty() && status == 0) status = environment_status;
@@ -189,6 +190,9 @@ int run(const app::HostOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail (reported, the file removed) rather
+    // than end the run by its signal.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = app::host_options(args, error);

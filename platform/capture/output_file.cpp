@@ -1,5 +1,7 @@
 #include "platform/capture/output_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +22,10 @@ bool OutputFile::open(const std::filesystem::path& path, std::string& error) {
         error = path.string() + ": " + std::strerror(errno);
         return false;
     }
+    // Only a file of our own is removed: never a device or a pipe named
+    // as the output (/dev/null, /dev/stdout).
+    struct stat info {};
+    removable_ = fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
     return true;
 }
 
@@ -52,7 +58,7 @@ bool OutputFile::close(std::string& error) {
         return false;
     }
     errno = 0;
-    if (std::fflush(file_) != 0) fail(errno);
+    if (std::fflush(file_) != 0 || std::ferror(file_)) fail(errno);
     if (std::fclose(file_) != 0) fail(errno);
     file_ = nullptr;
     if (errno_ == 0) return true;
@@ -69,6 +75,7 @@ void OutputFile::abandon(const std::string& why, std::string& error) {
 }
 
 void OutputFile::remove() {
+    if (!removable_) return;
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
 }

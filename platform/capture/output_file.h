@@ -1,7 +1,8 @@
 // A file a recording writes: created afresh, and removed again unless it
 // was written and closed whole, so that a recording that fails (a full disk,
-// a vanished directory) leaves no partial or empty file behind. Failures
-// are one line naming the path and the reason, as the host reports them.
+// a file-size limit) leaves no partial or empty file behind; a device or a
+// pipe named as the file is written but never removed. Failures are one
+// line naming the path and the reason, as the host reports them.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,8 @@ class OutputFile {
 
     std::filesystem::path path_;
     FILE* file_ = nullptr;
-    int errno_ = 0;  // the first failure's
+    int errno_ = 0;           // the first failure's
+    bool removable_ = false;  // a regular file
 };
 
 // A whole file written through OutputFile.

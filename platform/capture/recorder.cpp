@@ -42,6 +42,7 @@ void Recorder::record_sound(pc::Machine& machine) {
 
 void Recorder::schedule_sound(pc::Machine& machine) {
     machine.at(machine.now() + sound_block_ticks, [this, &machine] {
+        if (!sound_) return;  // finished: the machine may still run on (an end screen held)
         record_sound(machine);
         schedule_sound(machine);
     });

@@ -80,6 +80,7 @@ double AudioOutput::update(pc::Machine& machine) {
 
 void AudioOutput::start_again() {
     renderer_ = pc::SpeakerRenderer{};
+    reader_.reset();  // a new machine, with readers of its own
     pending_.clear();
     position_ = 0;
 }

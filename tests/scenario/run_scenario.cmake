@@ -4,8 +4,8 @@
 #         -DGOLDEN=<tests/golden/scenario> -DWORK=<scratch dir> -P run_scenario.cmake
 #
 # The case file (written by scenario() in CMakeLists.txt) sets NAME, ARGS,
-# STATUS, STDOUT, STDERR, STDERR_HAS, OUTPUTS, HASHED, EXISTS, SEED, SAME_TWICE, ENV
-# and NO_DIR. The run takes place in WORK/run with the demo directory
+# STATUS, STDOUT, STDERR, STDERR_HAS, OUTPUTS, HASHED, EXISTS, ABSENT, SEED,
+# SAME_TWICE, ENV, FILE_LIMIT and NO_DIR. The run takes place in WORK/run with the demo directory
 # WORK/run/demo, so relative file names in ARGS land beside it; @RUN@ in
 # ARGS and ENV stands for the run's directory. The settings file is looked
 # for in WORK/run/config unless ENV says otherwise. With TINSEL_REFRESH_GOLDEN=1 in the environment the
@@ -33,9 +33,13 @@ function(run_once dir)
   endif()
   string(REPLACE "@RUN@" "${dir}" args "${ARGS}")
   string(REPLACE "@RUN@" "${dir}" env "${ENV}")
+  set(limit "")
+  if(FILE_LIMIT)
+    set(limit prlimit --fsize=${FILE_LIMIT})
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${dir}/config ${env}
-      ${TINSEL} --headless ${dir_args} ${args}
+      ${limit} ${TINSEL} --headless ${dir_args} ${args}
     WORKING_DIRECTORY ${dir}
     INPUT_FILE /dev/null
     OUTPUT_FILE ${dir}/stdout
@@ -73,6 +77,11 @@ foreach(text IN LISTS STDERR_HAS)
   endif()
 endforeach()
 
+foreach(path IN LISTS ABSENT)
+  if(EXISTS ${run}/${path})
+    fail("${path} is still there after the run")
+  endif()
+endforeach()
 foreach(path IN LISTS EXISTS)
   if(NOT EXISTS ${run}/${path})
     fail("${path} does not exist after the run")

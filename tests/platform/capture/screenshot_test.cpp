@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/capture/file_limit.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -48,32 +49,34 @@ TEST(Screenshot, WritesRgbThatReadsBack) {
     fs::remove_all(dir);
 }
 
-// A screenshot that cannot be made says where and why, and leaves no file.
+// A screenshot that cannot be made says where and why, and leaves no file;
+// a device named as the file is written to but never removed.
 TEST(Screenshot, ReportsWhatFailedAndLeavesNothing) {
     const fs::path dir = scratch_dir();
     pc::Image whole;
-    whole.width = 1;
-    whole.height = 1;
-    whole.rgb = {0, 0, 0};
+    whole.width = 64;
+    whole.height = 64;
+    for (int i = 0; i < 64 * 64 * 3; ++i) whole.rgb.push_back(uint8_t(i * 7919 >> 3));
     pc::Image cut = whole;
     cut.rgb.pop_back();
-    // Writes to the full-disk device fail as a full disk does; the link
-    // stands for the file, and only the link is removed.
     fs::create_symlink("/dev/full", dir / "full.png");
     const struct Case {
         fs::path path;
         const pc::Image& image;
         const char* reason;
+        bool left;  // what is at the path afterwards
     } cases[] = {
-        {dir / "missing-dir" / "x.png", whole, "No such file or directory"},
-        {dir / "cut.png", cut, "not a complete image"},
-        {dir / "full.png", whole, "No space left on device"},
+        {dir / "missing-dir" / "x.png", whole, "No such file or directory", false},
+        {dir / "cut.png", cut, "not a complete image", false},
+        {dir / "limited.png", whole, "File too large", false},
+        {dir / "full.png", whole, "No space left on device", true},
     };
+    const capture_test::FileSizeLimit limit(100);  // less than any PNG of it
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(capture::write_screenshot(c.path, c.image, error)) << c.path;
         EXPECT_EQ(error, c.path.string() + ": " + c.reason);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(c.path))) << c.path;
+        EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), c.left) << c.path;
     }
     EXPECT_TRUE(fs::exists("/dev/full"));
     fs::remove_all(dir);
