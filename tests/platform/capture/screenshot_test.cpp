@@ -14,19 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch_dir() {
-    const fs::path dir = fs::path(::testing::TempDir()) / "tinsel_screenshot_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 TEST(Screenshot, WritesRgbThatReadsBack) {
     pc::Image image;
     image.width = 3;
     image.height = 2;
     image.rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    const fs::path dir = scratch_dir();
+    const tinsel_test::TempDir dir("screenshot");
     const fs::path path = dir / "a.png";
     std::string error;
     ASSERT_TRUE(capture::write_screenshot(path, image, error)) << error;
@@ -46,13 +39,12 @@ TEST(Screenshot, WritesRgbThatReadsBack) {
     const fs::path again = dir / "b.png";
     ASSERT_TRUE(capture::write_screenshot(again, image, error)) << error;
     EXPECT_EQ(tinsel_test::read_bytes(path), tinsel_test::read_bytes(again));
-    fs::remove_all(dir);
 }
 
 // A screenshot that cannot be made says where and why, and leaves no file;
 // a device named as the file is written to but never removed.
 TEST(Screenshot, ReportsWhatFailedAndLeavesNothing) {
-    const fs::path dir = scratch_dir();
+    const tinsel_test::TempDir dir("screenshot");
     pc::Image whole;
     whole.width = 64;
     whole.height = 64;
@@ -79,7 +71,6 @@ TEST(Screenshot, ReportsWhatFailedAndLeavesNothing) {
         EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), c.left) << c.path;
     }
     EXPECT_TRUE(fs::exists("/dev/full"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -20,20 +20,11 @@ uint16_t u16(const std::vector<uint8_t>& b, size_t i) {
     return uint16_t(b[i] | b[i + 1] << 8);
 }
 
-struct Scratch {
-    fs::path dir = fs::path(::testing::TempDir()) / "tinsel_wav_test";
-    Scratch() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Scratch() { fs::remove_all(dir); }
-};
-
 // Samples given in pieces make one file with the header's sizes filled in.
 TEST(WavWriter, HeaderAndSamples) {
-    Scratch scratch;
+    const tinsel_test::TempDir scratch("wav");
     const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
-    const fs::path path = scratch.dir / "a.wav";
+    const fs::path path = scratch / "a.wav";
     std::string error;
     capture::WavWriter wav;
     ASSERT_TRUE(wav.open(path, 48000, error)) << error;
@@ -61,13 +52,13 @@ TEST(WavWriter, HeaderAndSamples) {
 
 // A file that cannot be made, or whose writes fail, is reported and removed.
 TEST(WavWriter, FailuresLeaveNoFile) {
-    Scratch scratch;
+    const tinsel_test::TempDir scratch("wav");
     std::string error;
     capture::WavWriter missing;
-    EXPECT_FALSE(missing.open(scratch.dir / "no-dir" / "x.wav", 48000, error));
-    EXPECT_EQ(error, (scratch.dir / "no-dir" / "x.wav").string() + ": No such file or directory");
+    EXPECT_FALSE(missing.open(scratch / "no-dir" / "x.wav", 48000, error));
+    EXPECT_EQ(error, (scratch / "no-dir" / "x.wav").string() + ": No such file or directory");
 
-    const fs::path limited = scratch.dir / "limited.wav";
+    const fs::path limited = scratch / "limited.wav";
     const std::vector<int16_t> second(48000, 1000);
     {
         const capture_test::FileSizeLimit limit(10000);
@@ -83,8 +74,8 @@ TEST(WavWriter, FailuresLeaveNoFile) {
 // A file that reaches its size limit ends there, whole: the header's sizes
 // say what it holds, and it takes nothing more.
 TEST(WavWriter, AFullFileEndsWhole) {
-    Scratch scratch;
-    const fs::path path = scratch.dir / "full.wav";
+    const tinsel_test::TempDir scratch("wav");
+    const fs::path path = scratch / "full.wav";
     std::string error;
     capture::WavWriter wav;
     wav.set_data_limit(1001);  // whole samples: 1,000 bytes
