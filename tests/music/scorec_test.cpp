@@ -25,9 +25,9 @@ ScorecRun scorec(const std::string& score) {
     const tinsel_test::TempDir temp("scorec");
     const fs::path& dir = temp.path();
     tinsel_test::write_text(dir / "tune.score", score);
-    const std::string command = std::string(TINSEL_BINARY_DIR) + "/tools/scorec/scorec " +
-                                (dir / "tune.score").string() + " " + (dir / "out.cpp").string() +
-                                " 2> " + (dir / "errors.txt").string();
+    const std::string command = std::string("'" SCOREC_PATH "' ") + (dir / "tune.score").string() +
+                                " " + (dir / "out.cpp").string() + " 2> " +
+                                (dir / "errors.txt").string();
     const int status = std::system(command.c_str());
     ScorecRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
     run.errors = tinsel_test::read_text(dir / "errors.txt");
