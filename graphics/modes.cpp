@@ -222,10 +222,7 @@ void clear_screen(uint8_t colour) {
 }
 
 void wait_vertical_retrace() {
-    for (;;) {
-        const uint8_t status = platform::in(status_port);
-        if (status & status_vertical_retrace) return;
-    }
+    platform::poll_until(status_port, status_vertical_retrace, status_vertical_retrace);
 }
 
 void wait_retrace_if_needed() {

@@ -34,18 +34,11 @@ uint8_t glyph_byte(uint16_t glyph_start, unsigned i) {
                           static_cast<uint16_t>(gs.font.data_offset + glyph_start + i));
 }
 
-bool display_inactive() {
-    const uint8_t status = platform::in(status_port);
-    return (status & status_display_inactive) != 0;
-}
-
 // Until a horizontal retrace has just begun, so that the cell is written
 // while the adapter does not read video memory.
 void wait_horizontal_retrace() {
-    while (display_inactive()) {
-    }
-    while (!display_inactive()) {
-    }
+    platform::poll_until(status_port, status_display_inactive, 0);
+    platform::poll_until(status_port, status_display_inactive, status_display_inactive);
 }
 
 void draw_text_cell(uint8_t c) {

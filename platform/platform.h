@@ -22,6 +22,10 @@ struct ProgramExit {
 // ---- I/O ports (8-bit). Unmodelled ports read 0xFF and ignore writes. ----
 uint8_t in(uint16_t port);
 void out(uint16_t port, uint8_t value);
+// Reads the port until (value & mask) == want and gives that read: the same
+// reads, at the same times and costs, as `while ((in(port) & mask) != want)`
+// with its last read, but charged in one step where the PC can foresee them.
+uint8_t poll_until(uint16_t port, uint8_t mask, uint8_t want);
 
 // ---- The interrupt flag. A timer tick that falls due while it is clear is
 // held (as the interrupt controller latches it) until sti. ----
