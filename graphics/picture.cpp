@@ -46,6 +46,26 @@ void write_header(uint16_t addr, uint16_t size, uint16_t width, uint16_t height)
     std::memcpy(&data_area[addr], header.data(), std::min<std::size_t>(capacity, header.size()));
 }
 
+// A row's bytes onto the screen, for the short rows pictures have: the
+// copies of a fixed size become a few loads and stores.
+void copy_row(uint8_t* out, const uint8_t* in, uint32_t count) {
+    while (count >= 32) {
+        std::memcpy(out, in, 32);
+        out += 32;
+        in += 32;
+        count -= 32;
+    }
+    if (count >= 16) {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + count - 16, in + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + count - 8, in + count - 8, 8);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) out[i] = in[i];
+    }
+}
+
 // The screen row of pixel row y, or nothing when y is not a row of the
 // screen (above the top line, or "below 0", which wraps to a large number).
 const uint16_t* screen_row(uint16_t y) {
@@ -118,6 +138,32 @@ void draw_picture(Picture picture) {
     const bool exclusive_or = gs.xor_mode == 1;
     const uint8_t* source = &data_area[picture.data()];
     uint32_t written = 0;
+    // A picture that lies inside the screen, its rows inside its block: the
+    // clipping is worked out once, and each row needs only its offset.
+    const uint32_t last_y = uint32_t(y) + height - 1;
+    if (height > 0 && last_y <= gs.clip_max_y && last_y < gs.row_table.size() &&
+        uint32_t(column) + row_bytes <= current_mode().row_bytes &&
+        uint32_t(height) * row_bytes <= available) {
+        const uint16_t* rows = &gs.row_table[y];
+        const size_t room = screen.size() > column ? screen.size() - column : 0;
+        uint32_t r = 0;
+        for (const uint8_t* in = source; r < height; ++r, in += row_bytes) {
+            if (rows[r] + size_t(row_bytes) > room) break;  // a row past the buffer's end
+            uint8_t* out = screen.data() + column + rows[r];
+            if (exclusive_or) {
+                for (uint32_t i = 0; i < row_bytes; ++i) out[i] ^= in[i];
+            } else {
+                copy_row(out, in, row_bytes);
+            }
+        }
+        written = r * row_bytes;
+        for (uint32_t start = r * row_bytes; r < height; ++r, start += row_bytes)
+            written +=
+                put_row_bytes(screen, rows[r], column, {source + start, row_bytes}, exclusive_or);
+        platform::spend(exclusive_or ? platform::Work::xor_byte : platform::Work::copy_byte,
+                        written);
+        return;
+    }
     // Safe form: rows off the screen and bytes past a row's end are left out,
     // and the rows stop where the Picture's block ends.
     for (uint32_t r = 0, start = 0; r < height && start < available; ++r, start += row_bytes) {

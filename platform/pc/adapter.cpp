@@ -23,14 +23,15 @@ uint8_t ColourAdapter::status_at(uint64_t time) {
     return value;
 }
 
-uint64_t ColourAdapter::status_until(uint64_t time) {
+uint64_t ColourAdapter::status_until(uint8_t mask, uint64_t time) {
     // The next boundary: the end of a line's display or of its blank while
-    // the picture is displayed, then the start and end of the sync, then the
-    // next frame.
+    // the picture is displayed (bit 0 only), then the start and end of the
+    // sync, then the next frame.
+    if (!(mask & (status_display_inactive | status_vertical_sync))) return never;
     const uint64_t position = time % master_per_frame;
     const uint64_t frame_start = time - position;
     uint64_t boundary = master_per_frame;
-    if (position < display_end) {
+    if (position < display_end && (mask & status_display_inactive)) {
         const uint64_t line_start = position - position % master_per_line;
         boundary = position - line_start < displayed_ticks_per_line
                        ? line_start + displayed_ticks_per_line
@@ -43,8 +44,8 @@ uint64_t ColourAdapter::status_until(uint64_t time) {
     return frame_start + boundary;
 }
 
-uint64_t ColourAdapter::status_until_of(const void*, uint16_t, uint64_t time) {
-    return status_until(time);
+uint64_t ColourAdapter::status_until_of(const void*, uint16_t, uint8_t mask, uint64_t time) {
+    return status_until(mask, time);
 }
 
 void ColourAdapter::attach(Bus& bus) {

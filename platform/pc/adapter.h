@@ -47,8 +47,9 @@ class ColourAdapter {
 
     uint8_t status() const { return status_at(clock_.now); }
     static uint8_t status_at(uint64_t time);
-    static uint64_t status_until(uint64_t time);
-    static uint64_t status_until_of(const void* part, uint16_t port, uint64_t time);
+    // The first time after `time` at which the status bits of mask may change.
+    static uint64_t status_until(uint8_t mask, uint64_t time);
+    static uint64_t status_until_of(const void* part, uint16_t port, uint8_t mask, uint64_t time);
     uint16_t cursor_location() const {
         return uint16_t(crtc[crtc_cursor_high] << 8 | crtc[crtc_cursor_low]);
     }

@@ -16,9 +16,9 @@ class Bus {
   public:
     using Reader = uint8_t (*)(void* part, uint16_t port);
     using Writer = void (*)(void* part, uint16_t port, uint8_t value);
-    // The first time after `time` at which a read of the port may give
-    // another value than a read at `time`.
-    using Until = uint64_t (*)(const void* part, uint16_t port, uint64_t time);
+    // The first time after `time` at which the bits of mask in a read of
+    // the port may differ from those of a read at `time`.
+    using Until = uint64_t (*)(const void* part, uint16_t port, uint8_t mask, uint64_t time);
 
     void attach_reader(uint16_t port, void* part, Reader reader, Until until = nullptr);
     void attach_writer(uint16_t port, void* part, Writer writer);
@@ -37,9 +37,9 @@ class Bus {
         return port < ports_.size() && ports_[port].until != nullptr;
     }
     // Only for a predictable port.
-    uint64_t unchanged_until(uint16_t port, uint64_t time) const {
+    uint64_t unchanged_until(uint16_t port, uint8_t mask, uint64_t time) const {
         const Port& p = ports_[port];
-        return p.until(p.read_part, port, time);
+        return p.until(p.read_part, port, mask, time);
     }
 
   private:

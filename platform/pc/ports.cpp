@@ -43,8 +43,8 @@ uint8_t poll_until(uint16_t port, uint8_t mask, uint8_t want) {
         }
         // Reads at now, now + cost, ... all fail until the value may change;
         // their charges reach nothing due while they end before it.
-        const uint64_t until = m.bus.unchanged_until(port, clock.now);
-        const uint64_t failing = (until - clock.now + cost - 1) / cost;
+        const uint64_t span = m.bus.unchanged_until(port, mask, clock.now) - clock.now;
+        const uint64_t failing = span / cost + (span % cost != 0);
         const uint64_t free = clock.due > clock.now ? (clock.due - clock.now - 1) / cost : 0;
         const uint64_t reads = std::min(failing, free);
         if (reads == 0) {
