@@ -154,20 +154,25 @@ SpendCounts second_pass_counts(pc::Kind kind) {
 
 // One pass per iteration (the second and later passes of the cycle).
 void BM_Pass(benchmark::State& state) {
-    const pc::Kind kind = pc::Kind(state.range(0));
-    const SpendCounts counts = second_pass_counts(kind);
-    Cycle cycle(kind);
+    Cycle cycle(pc::Kind(state.range(0)));
     cycle.pass();
     double demo = 0;
     for (auto _ : state) demo += total_seconds(cycle.pass());
-    const double passes = double(state.iterations());
-    state.counters["demo_s"] = demo / passes;
+    state.counters["demo_s"] = demo / double(state.iterations());
     state.counters["x_demo_time"] = benchmark::Counter(demo, benchmark::Counter::kIsRate);
-    state.counters["moved_MB"] = double(counts.moved_bytes()) / 1e6;
-    state.counters["spend_calls"] = double(counts.calls);
-    state.counters["port_reads"] = double(counts.port_reads);
 }
 BENCHMARK(BM_Pass)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// What the second pass asks of the machine: the bytes it moves, its
+// platform::spend calls and its port reads.
+void BM_PassWork(benchmark::State& state) {
+    for (auto _ : state) {
+        const SpendCounts counts = second_pass_counts(pc::Kind(state.range(0)));
+        state.counters["moved_MB"] = double(counts.moved_bytes()) / 1e6;
+        state.counters["spend_calls"] = double(counts.calls);
+        state.counters["port_reads"] = double(counts.port_reads);
+    }
+}
 
 // The demo-time benchmarks: one run on each machine kind, pc, jr and at.
 void once_per_kind(benchmark::internal::Benchmark* b) {
@@ -188,6 +193,7 @@ void BM_SceneDemoTimes(benchmark::State& state) {
         state.counters["pass_s"] = total_seconds(ticks);
     }
 }
+BENCHMARK(BM_PassWork)->Apply(once_per_kind);
 BENCHMARK(BM_SceneDemoTimes)->Apply(once_per_kind);
 
 // Two stretches of the second pass as the scenes play them: the board's

@@ -152,14 +152,14 @@ void Machine::Impl::set_mode(uint8_t mode, bool charge) {
 namespace platform {
 
 void bios_set_mode(uint8_t bios_mode) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.log("bios 00 %02x", unsigned(bios_mode));
     m.run_cpu(m.cost.bios_call);
     m.set_mode(bios_mode, true);
 }
 
 void bios_set_colour(uint8_t bh, uint8_t bl) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.log("bios 0b %02x %02x", unsigned(bh), unsigned(bl));
     const bool jr = m.config.kind == pc::Kind::jr;
     const bool enhanced = !jr && m.config.adapter == pc::Adapter::enhanced;
@@ -211,7 +211,7 @@ void bios_set_colour(uint8_t bh, uint8_t bl) {
 }
 
 void bios_set_palette_register(uint8_t reg, uint8_t value) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.log("bios 1000 %02x %02x", unsigned(reg), unsigned(value));
     if (m.config.kind == pc::Kind::jr) {
         if (reg < 16) m.gate_array.regs[pc::gate_palette + reg] = value & pc::gate_colour_mask;
@@ -224,7 +224,7 @@ void bios_set_palette_register(uint8_t reg, uint8_t value) {
 }
 
 void bios_set_blink(uint8_t bl) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.log("bios 1003 %02x", unsigned(bl));
     if (m.config.kind == pc::Kind::jr) {
         uint8_t& mode2 = m.gate_array.regs[pc::gate_mode_control_2];

@@ -15,10 +15,10 @@ constexpr uint64_t never = UINT64_MAX;
 
 struct Clock {
     uint64_t now = 0;
+    uint64_t due = 0;  // the earliest of the three below
     uint64_t next_frame = 0;
     uint64_t next_timer = never;  // the next interrupt edge of timer 0
     std::multimap<uint64_t, std::function<void()>> events;
-    uint64_t due = 0;  // the earliest of the three
 
     void set_next_frame(uint64_t when) {
         next_frame = when;

@@ -74,7 +74,7 @@ void Machine::Impl::console(std::string_view text) {
 namespace platform {
 
 uint8_t dos_read_key() {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x08);
     for (;;) {
         if (!m.dos.bytes.empty()) {
@@ -114,7 +114,7 @@ uint8_t dos_read_key() {
 }
 
 void dos_print(std::string_view text) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x09);
     // Safe form: a text without its '$' ends at its end, not somewhere in memory.
     const size_t end = text.find('$');
@@ -125,14 +125,14 @@ void dos_print(std::string_view text) {
 }
 
 void dos_set_break_check(bool on) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.run_cpu(m.cost.dos_call);  // 33h itself does not look for a break
     m.dos.break_check = on;
     m.log("dos 33 %x", unsigned(on));
 }
 
 Vector dos_get_vector(uint8_t interrupt) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x35);
     const Vector routine = m.dos.vectors[interrupt];
     m.log("vector %02x get %s", unsigned(interrupt), pc::vector_owner(interrupt, routine));
@@ -140,14 +140,14 @@ Vector dos_get_vector(uint8_t interrupt) {
 }
 
 void dos_set_vector(uint8_t interrupt, Vector routine) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x25);
     m.dos.vectors[interrupt] = routine;
     m.log("vector %02x set %s", unsigned(interrupt), pc::vector_owner(interrupt, routine));
 }
 
 void dos_exit(uint8_t code) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x4C);
     m.files.close_all();
     m.log("exit %x", unsigned(code));
@@ -156,14 +156,14 @@ void dos_exit(uint8_t code) {
 }
 
 uint16_t dos_version() {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x30);
     m.log("dos 30 1e03");
     return 0x1E03;  // 3.30
 }
 
 bool dos_resize_memory(uint16_t paragraphs) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x4A);
     const bool ok = paragraphs <= pc::memory_top - pc::psp_segment;
     m.log("dos 4a %x %s", unsigned(paragraphs), ok ? "ok" : "fail");
@@ -178,7 +178,7 @@ uint16_t psp_data_segment() {
 }
 
 std::string psp_command_tail() {
-    const std::string& tail = pc::current().impl().config.command_tail;
+    const std::string& tail = pc::board().config.command_tail;
     return tail.substr(0, 127);
 }
 

@@ -136,7 +136,7 @@ namespace platform {
 namespace fs = std::filesystem;
 
 int dos_create(std::string_view name) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     pc::lookup_cost(m, 0x3C);
     int handle = -1;
     // Without a demo directory nothing can be written anywhere.
@@ -163,7 +163,7 @@ int dos_create(std::string_view name) {
 }
 
 int dos_open(std::string_view name, OpenMode mode) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     pc::lookup_cost(m, 0x3D);
     int handle = -1;
     const char* where = "";
@@ -200,7 +200,7 @@ int dos_open(std::string_view name, OpenMode mode) {
 }
 
 int dos_read(int handle, std::span<uint8_t> buffer) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x3F);
     pc::OpenFile* f = m.files.of(handle);
     int got = -1;
@@ -224,7 +224,7 @@ int dos_read(int handle, std::span<uint8_t> buffer) {
 }
 
 int dos_write(int handle, std::span<const uint8_t> buffer) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x40);
     int put = -1;
     if (handle >= 0 && handle <= 2) {
@@ -253,7 +253,7 @@ int dos_write(int handle, std::span<const uint8_t> buffer) {
 }
 
 int32_t dos_seek(int handle, int32_t offset, SeekFrom from) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x42);
     int32_t result = -1;
     if (pc::OpenFile* f = m.files.of(handle)) {
@@ -273,7 +273,7 @@ int32_t dos_seek(int handle, int32_t offset, SeekFrom from) {
 }
 
 bool dos_close(int handle) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x3E);
     pc::OpenFile* f = m.files.of(handle);
     if (f) m.files.close(handle);
@@ -282,7 +282,7 @@ bool dos_close(int handle) {
 }
 
 bool dos_delete(std::string_view name) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     pc::lookup_cost(m, 0x41);
     bool ok = false;
     if (pc::valid_name(name)) {
@@ -296,7 +296,7 @@ bool dos_delete(std::string_view name) {
 }
 
 bool dos_rename(std::string_view from, std::string_view to) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     pc::lookup_cost(m, 0x56);
     bool ok = false;
     if (pc::valid_name(from) && pc::valid_name(to)) {
@@ -313,7 +313,7 @@ bool dos_rename(std::string_view from, std::string_view to) {
 }
 
 bool dos_find_first(std::string_view name, uint8_t attributes) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     pc::lookup_cost(m, 0x4E);
     bool found = false;
     if (pc::valid_name(name)) {

@@ -20,6 +20,11 @@ namespace {
 
 Machine* current_machine = nullptr;
 
+void set_current(Machine* machine) {
+    current_machine = machine;
+    current_board = machine ? &machine->impl() : nullptr;
+}
+
 // The time-of-day count's day: 1,573,040 ticks of 65,536 timer counts.
 constexpr uint32_t ticks_per_day = 0x1800B0;
 
@@ -49,6 +54,7 @@ Machine::Impl::Impl(Machine& machine, Config configuration, Frontend& front)
       frontend(front),
       cost(costs(config.kind)),
       trace(config.trace) {
+    watched = trace.on() || config.port_hook || config.work_hook;
     if (!config.report) {
         config.report = [](std::string_view text) { std::cerr << text << '\n' << std::flush; };
     }
@@ -163,11 +169,11 @@ Machine::Machine(Config config, Frontend& frontend) {
     if (const std::string why = impossible_machine(config.kind, config.adapter); !why.empty())
         throw std::invalid_argument(why);
     impl_ = new Impl(*this, std::move(config), frontend);
-    if (!current_machine) current_machine = this;
+    if (!current_machine) set_current(this);
 }
 
 Machine::~Machine() {
-    if (current_machine == this) current_machine = nullptr;
+    if (current_machine == this) set_current(nullptr);
     delete impl_;
 }
 
@@ -278,11 +284,17 @@ Machine::Impl& Machine::impl() {
 }
 
 Machine& current() {
-    if (!current_machine) throw std::logic_error("no emulated PC is current");
+    if (!current_machine) no_current_machine();
     return *current_machine;
 }
 void make_current(Machine* machine) {
-    current_machine = machine;
+    set_current(machine);
+}
+
+Machine::Impl* current_board = nullptr;
+
+void no_current_machine() {
+    throw std::logic_error("no emulated PC is current");
 }
 bool has_current() {
     return current_machine != nullptr;
@@ -295,26 +307,38 @@ bool has_current() {
 namespace platform {
 
 void cli() {
-    pc::current().impl().interrupt_flag = false;
+    pc::board().interrupt_flag = false;
 }
 
 void sti() {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.interrupt_flag = true;
     m.deliver_pending();
 }
 
 bool interrupts_enabled() {
-    return pc::current().impl().interrupt_flag;
+    return pc::board().interrupt_flag;
 }
 
 void report(std::string_view text) {
-    pc::current().impl().config.report(text);
+    pc::board().config.report(text);
 }
 
-void spend(Work work, uint32_t count) {
-    pc::Machine::Impl& m = pc::current().impl();
+namespace {
+
+[[gnu::noinline]] void watched_spend(pc::Machine::Impl& m, Work work, uint32_t count) {
     if (m.config.work_hook) m.config.work_hook(work, count);
+    m.run_cpu(m.cost.work[static_cast<size_t>(work)] * count);
+}
+
+}  // namespace
+
+// The program's most frequent call into the machine: a load, a multiply, a
+// compare and an add when the charge crosses nothing.
+void spend(Work work, uint32_t count) {
+    pc::Machine::Impl& m = pc::board();
+    if (m.watched) [[unlikely]]
+        return watched_spend(m, work, count);
     m.run_cpu(m.cost.work[static_cast<size_t>(work)] * count);
 }
 

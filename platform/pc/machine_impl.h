@@ -31,13 +31,17 @@ namespace pc {
 struct Machine::Impl {
     Impl(Machine& self, Config config, Frontend& frontend);
 
+    // First, as the program's every charge reads them: the clock, and
+    // whether a hook watches the ports or the work.
+    Clock clock;
+    bool watched = false;
+
     Machine& self;
     Config config;
     Frontend& frontend;
     const Costs& cost;
     Trace trace;
 
-    Clock clock;
     Bus bus;
     Speaker speaker{clock};
     uint64_t speaker_base = 0;              // changes forgotten before speaker.timeline[0]
@@ -64,7 +68,7 @@ struct Machine::Impl {
         }
         run_cpu_through(ticks);
     }
-    void run_cpu_through(uint64_t ticks);
+    [[gnu::noinline]] void run_cpu_through(uint64_t ticks);  // the rare charge that reaches something
     void idle_until(uint64_t when);
     void dispatch_due();
 
@@ -100,5 +104,14 @@ struct Machine::Impl {
         }
     }
 };
+
+// The board of the current machine, for the platform functions.
+extern Machine::Impl* current_board;
+[[noreturn]] void no_current_machine();
+inline Machine::Impl& board() {
+    if (!current_board) [[unlikely]]
+        no_current_machine();
+    return *current_board;
+}
 
 }  // namespace pc

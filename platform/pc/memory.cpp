@@ -72,22 +72,22 @@ uint32_t linear(uint16_t segment, uint16_t offset) {
 }  // namespace
 
 uint8_t peek(uint16_t segment, uint16_t offset) {
-    return pc::current().impl().memory.peek(linear(segment, offset));
+    return pc::board().memory.peek(linear(segment, offset));
 }
 
 uint16_t peek_word(uint16_t segment, uint16_t offset) {
-    const pc::Memory& m = pc::current().impl().memory;
+    const pc::Memory& m = pc::board().memory;
     // The second byte wraps within the segment, as a word read at FFFF does.
     return uint16_t(m.peek(linear(segment, offset)) | m.peek(linear(segment, uint16_t(offset + 1)))
                                                           << 8);
 }
 
 void poke(uint16_t segment, uint16_t offset, uint8_t value) {
-    pc::current().impl().memory.poke(linear(segment, offset), value);
+    pc::board().memory.poke(linear(segment, offset), value);
 }
 
 std::span<uint8_t> video_memory(uint16_t segment) {
-    pc::Memory& m = pc::current().impl().memory;
+    pc::Memory& m = pc::board().memory;
     if (segment == 0xB800) return m.vram;
     if (segment == 0x1800 && m.kind == pc::Kind::jr) return m.jr_page;
     return {};

@@ -17,7 +17,7 @@
 namespace platform {
 
 uint8_t in(uint16_t port) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     const uint8_t value = m.bus.read(port);
     m.trace.in(m.clock.now, port, value);
     if (m.config.port_hook) m.config.port_hook(m.clock.now, port, value, false);
@@ -26,8 +26,8 @@ uint8_t in(uint16_t port) {
 }
 
 uint8_t poll_until(uint16_t port, uint8_t mask, uint8_t want) {
-    pc::Machine::Impl& m = pc::current().impl();
-    if (m.trace.on() || m.config.port_hook || !m.bus.predictable(port)) {
+    pc::Machine::Impl& m = pc::board();
+    if (m.watched || !m.bus.predictable(port)) {
         for (;;) {
             const uint8_t value = in(port);
             if ((value & mask) == want) return value;
@@ -56,7 +56,7 @@ uint8_t poll_until(uint16_t port, uint8_t mask, uint8_t want) {
 }
 
 void out(uint16_t port, uint8_t value) {
-    pc::Machine::Impl& m = pc::current().impl();
+    pc::Machine::Impl& m = pc::board();
     m.bus.write(port, value);
     m.log("out %x %02x", unsigned(port), unsigned(value));
     if (m.config.port_hook) m.config.port_hook(m.clock.now, port, value, true);
