@@ -2,7 +2,9 @@
 #include "scenes/transitions.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
+#include <vector>
 
 #include "graphics/modes.h"
 #include "platform/platform.h"
@@ -36,27 +38,25 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
     const Picture cell = graphics::new_picture(graphics::gs.draw_colour, 4, 1);
     deal_dissolve_phases(phase_of, cells, phases);
 
+    // Each phase scans every cell for its own. The cells of each phase
+    // byte, in scan order, are listed once, so that a phase visits only its
+    // own; the scan's cost is still charged cell by cell between them.
+    std::array<std::vector<uint16_t>, 256> of_phase;
+    for (uint16_t j = 0; j < cells; ++j)
+        of_phase[data_area[static_cast<uint16_t>(phase_of + j)]].push_back(j);
+
     const uint16_t x0 = graphics::gs.position_x;
     const uint16_t y0 = graphics::gs.position_y;
     for (uint16_t k = 0; k < phases; ++k) {
-        uint16_t column = 0;
-        uint16_t line = 0;
-        uint32_t scanned = 0;  // cells examined since the last one painted
-        for (uint16_t j = 0; j < cells; ++j) {
-            ++scanned;
-            if (data_area[static_cast<uint16_t>(phase_of + j)] == static_cast<uint8_t>(k)) {
-                platform::spend(platform::Work::scan_step, scanned);
-                scanned = 0;
-                graphics::move_to(static_cast<uint16_t>(x0 + 4 * column),
-                                  static_cast<uint16_t>(y0 + line));
-                graphics::draw_picture(cell);
-            }
-            if (++column == cols) {
-                column = 0;
-                ++line;
-            }
+        uint32_t next = 0;  // the first cell not yet scanned in this phase
+        for (const uint16_t j : of_phase[static_cast<uint8_t>(k)]) {
+            platform::spend(platform::Work::scan_step, j + 1 - next);
+            next = j + 1u;
+            graphics::move_to(static_cast<uint16_t>(x0 + 4 * (j % cols)),
+                              static_cast<uint16_t>(y0 + j / cols));
+            graphics::draw_picture(cell);
         }
-        if (scanned != 0) platform::spend(platform::Work::scan_step, scanned);
+        if (next != cells) platform::spend(platform::Work::scan_step, cells - next);
     }
     runtime::release(cell.addr);
     runtime::release(phase_of);
