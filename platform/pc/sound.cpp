@@ -115,12 +115,26 @@ inline double SpeakerRenderer::Biquad::run(double x) {
 // The filters work on copies in locals, which the compiler keeps in
 // registers: through the members every sample would wait for a store and a
 // load of the state.
+//
+// Once the filters have settled in a silence, every sample is 0 and the
+// exact filters would move their state by less than settled_level until the
+// next step: those samples are 0 and the state is held. That is far too
+// little to change any sample to come (a step of the output is 1 / gain),
+// and it spares most of the filtering of the silences between the scenes'
+// tunes. The samples are the same to the byte as filtering every one (a
+// 20-pass recording compared whole).
 void SpeakerRenderer::filter(const double* steps, size_t count, int16_t* samples) {
+    constexpr double settled_level = 1e-24;
     double integral = integral_;
     Biquad high_pass = high_pass_, low_pass = low_pass_;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count;) {
         integral += steps[i];
-        samples[i] = to_sample(gain * low_pass.run(high_pass.run(integral)));
+        const double high = high_pass.run(integral);
+        const double low = low_pass.run(high);
+        samples[i++] = to_sample(gain * low);
+        if (std::abs(high) < settled_level && std::abs(low) < settled_level) {
+            while (i < count && steps[i] == 0) samples[i++] = 0;
+        }
     }
     integral_ = integral;
     high_pass_ = high_pass;
