@@ -113,7 +113,8 @@ record that loads goes to DIR/FILE.png, with DIR/LIB.manifest naming each
 picture's name, file, offsets, form and bits per pixel, so that
   pltool pack OUT.pl @DIR/LIB.manifest
 gives the library back byte for byte. A file name keeps letters, digits, '-',
-'_' and '.' (not leading); every other byte is %HH ("a/b" is a%2Fb.png). A
+'_' and '.' (not leading); every other byte is %HH ("a/b" is a%2Fb.png), and
+capitals too where two names differ only in letter case ("A" beside "a"). A
 record that does not load, a second entry of a name and a name without its NUL
 are reported by name and reason (status 1), the rest are written all the same.
 

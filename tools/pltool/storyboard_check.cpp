@@ -54,9 +54,11 @@ std::string off_screen(const formats::PictureData& p, const Placement& at) {
             return "is " + std::to_string(w) + " pixels wide, wider than the screen (320)";
         return {};
     }
-    const int x = at.place.x + int16_t(p.x_offset), y = at.place.y + int16_t(p.y_offset);
+    // The drawing adds in 16 bits: a place or an offset past 32767 lies to the left or below.
+    const int place_x = int16_t(at.place.x), place_y = int16_t(at.place.y);
+    const int x = place_x + int16_t(p.x_offset), y = place_y + int16_t(p.y_offset);
     const std::string where =
-        "at (" + std::to_string(at.place.x) + ", " + std::to_string(at.place.y) + ")" +
+        "at (" + std::to_string(place_x) + ", " + std::to_string(place_y) + ")" +
         (p.x_offset || p.y_offset ? " with offsets (" + std::to_string(int16_t(p.x_offset)) + ", " +
                                         std::to_string(int16_t(p.y_offset)) + ")"
                                   : std::string());
