@@ -8,6 +8,21 @@
 
 #include "tests/tools/pltool_fixture.h"
 
+// The address sanitizer keeps freed memory in quarantine, so its build's
+// resident size says nothing of pltool's own (GCC tells by a macro, clang by
+// a feature).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 namespace {
 
 using namespace pltool_test;
@@ -33,6 +48,7 @@ std::pair<int, long> measure(const fs::path& folder, const std::vector<std::stri
 }
 
 TEST_F(Pltool, PeakMemoryStaysUnder64MegabytesOnHostileInputs) {
+    if (sanitized) GTEST_SKIP() << "the address sanitizer's quarantine holds freed memory";
     const fs::path hostile = fs::path(TINSEL_SOURCE_DIR) / "tests/formats/hostile";
     const std::string bomb = (hostile / "sheet_bomb.pl").string();
     std::vector<std::vector<std::string>> runs{
