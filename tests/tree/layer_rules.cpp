@@ -7,8 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
-#include <sstream>
+#include <optional>
 
 namespace layer_rules {
 
@@ -116,48 +115,90 @@ bool names(std::string_view text, std::string_view item) {
     return false;
 }
 
-const std::regex& include_line() {
-    static const std::regex line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
-    return line;
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool word_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The quoted includes of a source: line number and header.
-std::vector<std::pair<int, std::string>> quoted_includes(const std::string& text) {
-    std::vector<std::pair<int, std::string>> found;
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        std::smatch m;
-        if (std::regex_search(line, m, include_line()) && m[1] == "\"")
-            found.emplace_back(number, m[2].str());
+// The text with the blanks at `at` skipped.
+size_t skip_blanks(std::string_view text, size_t at) {
+    while (at < text.size() && blank(text[at])) ++at;
+    return at;
+}
+
+struct Include {
+    bool quoted = false;
+    std::string header;
+};
+
+// An include line: blanks, '#', blanks, "include", blanks, then "header" or <header>.
+std::optional<Include> include_of(std::string_view line) {
+    size_t at = skip_blanks(line, 0);
+    if (at >= line.size() || line[at] != '#') return std::nullopt;
+    at = skip_blanks(line, at + 1);
+    if (line.substr(at, 7) != "include") return std::nullopt;
+    at = skip_blanks(line, at + 7);
+    if (at >= line.size() || (line[at] != '"' && line[at] != '<')) return std::nullopt;
+    const bool quoted = line[at] == '"';
+    const size_t end = line.find(quoted ? '"' : '>', at + 1);
+    if (end == std::string_view::npos || end == at + 1) return std::nullopt;
+    return Include{quoted, std::string(line.substr(at + 1, end - at - 1))};
+}
+
+// A call of an SDL function: SDL_ and a letter, the name, blanks, '('.
+bool calls_sdl(std::string_view line) {
+    for (size_t at = line.find("SDL_"); at != std::string_view::npos;
+         at = line.find("SDL_", at + 1)) {
+        if (at > 0 && word_char(line[at - 1])) continue;
+        size_t end = at + 4;
+        if (end >= line.size() || !word_char(line[end]) || (line[end] >= '0' && line[end] <= '9'))
+            continue;
+        while (end < line.size() && word_char(line[end])) ++end;
+        end = skip_blanks(line, end);
+        if (end < line.size() && line[end] == '(') return true;
     }
-    return found;
+    return false;
+}
+
+// Each line of text with its 1-based number.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit visit) {
+    int number = 1;
+    for (size_t start = 0; start <= text.size(); ++number) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        visit(number, text.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 }  // namespace
 
 std::vector<Breach> check_source(std::string_view path, std::string_view text) {
-    static const std::regex sdl_call(R"(\bSDL_[A-Za-z]\w*\s*\()");
     std::vector<Breach> breaches;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        std::smatch m;
-        if (std::regex_search(line, m, include_line())) {
-            const std::string what = judge_include(path, m[1] == "\"", m[2].str());
+    for_each_line(text, [&](int number, std::string_view line) {
+        if (const auto include = include_of(line)) {
+            const std::string what = judge_include(path, include->quoted, include->header);
             if (!what.empty()) breaches.push_back({std::string(path), number, what});
-        } else if (!sdl_allowed(path) && std::regex_search(line, sdl_call)) {
+        } else if (!sdl_allowed(path) && calls_sdl(line)) {
             breaches.push_back({std::string(path), number, "SDL outside platform/sdl"});
         }
-    }
+    });
     return breaches;
 }
 
 std::vector<Breach> check_cmake(std::string_view path, std::string_view text) {
     if (starts_with(path, "platform/sdl/")) return {};
-    static const std::regex sdl_package(R"(find_package\s*\(\s*SDL2|SDL2::)");
-    const std::string copy(text);
-    if (!std::regex_search(copy, sdl_package)) return {};
+    bool found = text.find("SDL2::") != std::string_view::npos;
+    for (size_t at = text.find("find_package"); at != std::string_view::npos;
+         at = text.find("find_package", at + 1)) {
+        size_t next = skip_blanks(text, at + 12);
+        if (next >= text.size() || text[next] != '(') continue;
+        next = skip_blanks(text, next + 1);
+        if (text.substr(next, 4) == "SDL2") found = true;
+    }
+    if (!found) return {};
     return {{std::string(path), 0, "SDL's package outside platform/sdl"}};
 }
 
@@ -181,9 +222,12 @@ std::vector<Breach> check_tree(const fs::path& root) {
             const std::string text = read_file(it->path());
             const auto found = check_source(rel, text);
             breaches.insert(breaches.end(), found.begin(), found.end());
-            for (const auto& [line, header] : quoted_includes(text))
-                if (!fs::exists(root / header))
-                    breaches.push_back({rel, line, "\"" + header + "\" is no path from the root"});
+            for_each_line(text, [&](int number, std::string_view line) {
+                const auto include = include_of(line);
+                if (include && include->quoted && !fs::exists(root / include->header))
+                    breaches.push_back(
+                        {rel, number, "\"" + include->header + "\" is no path from the root"});
+            });
             if (it->path().extension() == ".cpp") sources.push_back(rel);
         }
     }
