@@ -11,21 +11,24 @@
 //     with the same keys saves, it is kept across a reload (the setup does
 //     not run again), and "forget the name" removes it; the Ctrl-Break
 //     button ends the program;
+//   - a shop's own file named in libraries.txt next to the page replaces
+//     the built-in one: the display equals the headless run's with --data;
 //   - the sound graph runs: Web Audio's output is not silent while the
 //     music plays;
 //   - and no page logs an error on the console or throws.
 //
-// usage: node page_test.mjs SITE_DIR TINSEL_BINARY [CHROMIUM]
+// usage: node page_test.mjs SITE_DIR TINSEL_BINARY DATA_DIR [CHROMIUM]
+// (DATA_DIR: the built default data, for a shop's own files)
 // Exit status 0 when all hold, 1 otherwise, 77 (skipped) when SITE_DIR has
 // no page (the browser's build is not made).
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const [site, tinsel, chromium = '/usr/bin/chromium'] = process.argv.slice(2);
-if (!site || !tinsel) {
-  console.error('usage: node page_test.mjs SITE_DIR TINSEL_BINARY [CHROMIUM]');
+const [site, tinsel, defaultData, chromium = '/usr/bin/chromium'] = process.argv.slice(2);
+if (!site || !tinsel || !defaultData) {
+  console.error('usage: node page_test.mjs SITE_DIR TINSEL_BINARY DATA_DIR [CHROMIUM]');
   process.exit(2);
 }
 if (!existsSync(join(site, 'index.html')) || !existsSync(join(site, 'tinsel.wasm'))) {
@@ -109,13 +112,13 @@ const browser = await puppeteer.launch({
 });
 
 const consoleErrors = [];
-async function open(path) {
+async function open(path, at = origin) {
   const page = await browser.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') consoleErrors.push(`${path}: ${message.text()}`);
   });
   page.on('pageerror', (error) => consoleErrors.push(`${path}: ${error.message}`));
-  await page.goto(origin + path);
+  await page.goto(at + path);
   return page;
 }
 
@@ -230,6 +233,40 @@ try {
     const difference = await compareWithPng(page, shot);
     check(difference === '', `the display${c.query} at ${c.t} s equals the headless screenshot${difference ? ': ' + difference : ''}`);
     await page.close();
+  }
+
+  // A shop's own path file next to a copy of the page: the skater's path
+  // reversed, seen at 76 s.
+  {
+    const shopData = join(scratch, 'shop-data');
+    const shopSite = join(scratch, 'shop-site');
+    mkdirSync(shopData);
+    for (const name of readdirSync(defaultData))
+      if (/\.(pl|dat)$/.test(name)) copyFileSync(join(defaultData, name), join(shopData, name));
+    const path = readFileSync(join(shopData, 'yccc.dat'));
+    const words = [];
+    for (let i = 0; i + 1 < path.length; i += 2) words.push(path.readUInt16LE(i));
+    words.reverse().forEach((w, i) => path.writeUInt16LE(w, 2 * i));
+    writeFileSync(join(shopData, 'yccc.dat'), path);
+    cpSync(site, shopSite, { recursive: true });
+    copyFileSync(join(shopData, 'yccc.dat'), join(shopSite, 'yccc.dat'));
+    writeFileSync(join(shopSite, 'libraries.txt'), '# the shop\'s own\nyccc.dat\n');
+    const t = 76;
+    const own = join(scratch, 'shop-own.png');
+    const builtin = join(scratch, 'shop-builtin.png');
+    runHeadless('shop-own', ['--data', shopData, '--keys', 'yyy', '--screenshot', `${t}=${own}`, '--break-after', `${t + 1}`]);
+    runHeadless('shop-builtin', ['--keys', 'yyy', '--screenshot', `${t}=${builtin}`, '--break-after', `${t + 1}`]);
+    const shop = await serve(shopSite);
+    try {
+      const page = await open(`/?until=${t}&keys=yyy`, shop.origin);
+      await page.waitForFunction(() => ['shown', 'ended'].includes(window.tinsel.state), { timeout: 60000 });
+      const difference = await compareWithPng(page, own);
+      check(difference === '', `the shop's own yccc.dat plays, as with --data${difference ? ': ' + difference : ''}`);
+      check((await compareWithPng(page, builtin)) !== '', 'and the built-in one does not');
+      await page.close();
+    } finally {
+      shop.server.kill();
+    }
   }
 
   // A machine that never existed is refused, as on the command line.
