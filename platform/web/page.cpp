@@ -13,7 +13,7 @@
 namespace web {
 namespace {
 
-// Rendered speaker changes are dropped from the timeline in batches of this many.
+// The test mode drops the speaker's changes in batches of this many.
 constexpr size_t forget_after = 4096;
 // The test mode gives the browser control every so many display frames
 // (some 10 s of demo time), so that the page stays alive.
@@ -50,7 +50,10 @@ class Page final : public PageFrontend {
 
     void arm(pc::Machine& machine) override {
         machine_ = &machine;
-        if (!options_.until_s) return;
+        if (!options_.until_s) {
+            speaker_reader_ = machine.add_speaker_reader();
+            return;
+        }
         machine.at(pc::master_ticks(*options_.until_s), [this, &machine] {
             shown_ = pc::render_display(machine);
             page_show(shown_.rgb.data(), shown_.width, shown_.height);
@@ -140,27 +143,21 @@ class Page final : public PageFrontend {
     void sound(pc::Machine& machine) {
         const uint64_t first_sample = rendered_samples_;
         samples_.clear();
-        renderer_.render(machine.speaker(), machine.now(), samples_);
+        renderer_.render(machine, samples_);
         rendered_samples_ += samples_.size();
-        forget_sound(machine);
+        // What is rendered is forgotten, so the timeline stays short however
+        // long the page plays.
+        machine.speaker_rendered(speaker_reader_, renderer_.events_rendered());
         if (samples_.empty() || !page_sound_on()) return;
         const double start_demo_s = double(first_sample) / pc::sound_rate_hz;
         page_play(samples_.data(), int(samples_.size()),
                   base_clock_s_ + (start_demo_s - base_demo_s_) + sound_lead_s);
     }
 
-    // What is rendered, or what nobody plays, is forgotten, so the timeline
-    // stays short however long the page plays.
-    void forget_sound(pc::Machine& machine) {
-        if (options_.until_s) {
-            if (machine.speaker().size() > forget_after)
-                machine.drop_speaker_events(machine.speaker().size());
-            return;
-        }
-        if (renderer_.events_rendered() < forget_after) return;
-        const size_t dropped = std::min(renderer_.events_rendered(), machine.speaker().size() - 1);
-        machine.drop_speaker_events(dropped);
-        renderer_.events_dropped(dropped);
+    // The test mode plays no sound: what the speaker did is forgotten.
+    static void forget_sound(pc::Machine& machine) {
+        if (machine.speaker().size() > forget_after)
+            machine.drop_speaker_events(machine.speaker().size());
     }
 
     PageOptions options_;
@@ -180,6 +177,7 @@ class Page final : public PageFrontend {
     pc::SpeakerRenderer renderer_;
     std::vector<int16_t> samples_;
     uint64_t rendered_samples_ = 0;
+    size_t speaker_reader_ = 0;
 };
 
 }  // namespace
