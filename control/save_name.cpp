@@ -34,7 +34,9 @@ bool save_store_name(graphics::Picture picture) {
     platform::dos_delete(store_name_temporary);
     piclib::save_picture(picture, store_name_temporary);
     const int32_t written = file_length(store_name_temporary);
-    if (written < 0) return fail("the demo directory cannot be written");
+    if (written < 0)
+        return fail(std::string(store_name_temporary) +
+                    " could not be made or read back in the demo directory");
     if (written != picture.size()) {
         platform::dos_delete(store_name_temporary);
         return fail("only " + std::to_string(written) + " of " + std::to_string(picture.size()) +

@@ -5,24 +5,28 @@
 // It is matched case-insensitively against the demo directory's entries, as
 // DOS matches its upper-case names. Reading looks in the demo directory,
 // then Config::data_dir, then the built-in default data; everything that
-// writes or removes stays in the demo directory. Handles are 5 to 19, the
-// lowest free one first (files.h); 0-2 are the console, 3 and 4 the other devices.
+// writes or removes stays in the demo directory, and there no symbolic link
+// is followed (host_dir.h). Handles are 5 to 19, the lowest free one first
+// (files.h); 0-2 are the console, 3 and 4 the other devices. A file written
+// is synced to the disk at its close, and the directory after a rename, so
+// that a saved file survives a power cut.
 //
 // Time: each call costs a DOS call, the calls that search the directory a
 // directory lookup as well, and every byte moved the disk's speed.
 #include "platform/pc/files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
-#include <system_error>
 
 #include "platform/pc/machine_impl.h"
 
 namespace pc {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -42,27 +46,35 @@ bool valid_name(std::string_view name) {
     return true;
 }
 
-// The entry of dir whose name matches, ignoring case: the exact spelling
-// when there is one, else the first in sorted order, so runs agree.
-std::optional<fs::directory_entry> lookup(const fs::path& dir, std::string_view name) {
-    if (dir.empty()) return std::nullopt;
-    std::error_code error;
-    fs::directory_iterator it(dir, error);
-    if (error) return std::nullopt;
-    const std::string wanted = lower(name);
-    std::optional<fs::directory_entry> found;
-    for (const fs::directory_entry& entry : it) {
-        const std::string spelt = entry.path().filename().string();
-        if (lower(spelt) != wanted) continue;
-        if (spelt == name) return entry;
-        if (!found || spelt < found->path().filename().string()) found = entry;
-    }
-    return found;
+// The demo directory (none without a path) and the data directory, at their first use.
+HostDir* demo(Machine::Impl& m) {
+    if (m.config.demo_dir.empty()) return nullptr;
+    if (!m.files.demo_dir)
+        m.files.demo_dir.emplace(
+            m.config.demo_dir, true, [&m](std::string_view text) { m.config.report(text); },
+            m.config.file_hook);
+    return &*m.files.demo_dir;
 }
 
-bool is_file(const fs::directory_entry& entry) {
-    std::error_code error;
-    return entry.is_regular_file(error);
+HostDir* data(Machine::Impl& m) {
+    if (!m.config.data_dir || m.config.data_dir->empty()) return nullptr;
+    if (!m.files.data_dir)
+        m.files.data_dir.emplace(
+            *m.config.data_dir, false, [&m](std::string_view text) { m.config.report(text); },
+            nullptr);
+    return &*m.files.data_dir;
+}
+
+// The spelling of a regular file of the directory matching name.
+std::optional<std::string> find_file(HostDir* dir, std::string_view name) {
+    if (!dir) return std::nullopt;
+    std::optional<std::string> spelling = dir->lookup(name);
+    if (!spelling) return std::nullopt;
+    const HostDir::Type type = dir->type(*spelling);
+    if (type == HostDir::Type::file) return spelling;
+    if (type == HostDir::Type::link || type == HostDir::Type::other)
+        dir->report_not_file(*spelling);
+    return std::nullopt;
 }
 
 const DataFile* builtin_file(const Config& config, std::string_view name) {
@@ -75,9 +87,8 @@ const DataFile* builtin_file(const Config& config, std::string_view name) {
 
 int64_t file_size(const OpenFile& f) {
     if (f.builtin_file) return int64_t(f.builtin.size());
-    std::fflush(f.host);
-    if (std::fseek(f.host, 0, SEEK_END) != 0) return 0;
-    return std::ftell(f.host);
+    struct stat st;
+    return fstat(f.host, &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
 // The directory search of the name-taking calls.
@@ -103,7 +114,7 @@ OpenFile* Files::of(int handle) {
 int Files::install(OpenFile file) {
     const int handle = free_handle();
     if (handle < 0) {
-        if (file.host) std::fclose(file.host);
+        if (file.host >= 0) ::close(file.host);
         return -1;
     }
     files[handle] = std::move(file);
@@ -111,10 +122,16 @@ int Files::install(OpenFile file) {
     return handle;
 }
 
-void Files::close(int handle) {
-    if (files[handle].host) std::fclose(files[handle].host);
+bool Files::close(int handle) {
+    OpenFile& f = files[handle];
+    bool ok = true;
+    if (f.host >= 0) {
+        if (f.written && f.dir) ok = f.dir->sync_file(f.host, f.spelling);
+        ::close(f.host);
+    }
     files[handle] = OpenFile{};
     open[handle] = false;
+    return ok;
 }
 
 void Files::close_all() {
@@ -133,25 +150,24 @@ int Files::open_count() const {
 
 namespace platform {
 
-namespace fs = std::filesystem;
-
 int dos_create(std::string_view name) {
     pc::Machine::Impl& m = pc::board();
     pc::lookup_cost(m, 0x3C);
     int handle = -1;
     // Without a demo directory nothing can be written anywhere.
-    if (pc::valid_name(name) && !m.config.demo_dir.empty()) {
-        const auto entry = pc::lookup(m.config.demo_dir, name);
-        if (!entry || pc::is_file(*entry)) {
-            const fs::path path = entry ? entry->path() : m.config.demo_dir / std::string(name);
-            if (FILE* host = std::fopen(path.c_str(), "w+b")) {
-                pc::OpenFile file;
-                file.name = std::string(name);
-                file.host = host;
-                file.path = path;
-                file.can_read = file.can_write = true;
-                handle = m.files.install(std::move(file));
-            }
+    if (pc::HostDir* dir = pc::valid_name(name) ? pc::demo(m) : nullptr) {
+        // The file of that name, whatever its case, is replaced under its spelling.
+        const std::string spelling = dir->lookup(name).value_or(std::string(name));
+        const int host = dir->create_file(spelling);
+        if (host >= 0) {
+            pc::OpenFile file;
+            file.name = std::string(name);
+            file.host = host;
+            file.dir = dir;
+            file.spelling = spelling;
+            file.can_read = file.can_write = true;
+            file.written = true;
+            handle = m.files.install(std::move(file));
         }
     }
     if (handle < 0) {
@@ -172,16 +188,18 @@ int dos_open(std::string_view name, OpenMode mode) {
         file.name = std::string(name);
         file.can_read = mode != OpenMode::write;
         file.can_write = mode != OpenMode::read;
-        if (const auto entry = pc::lookup(m.config.demo_dir, name); entry && pc::is_file(*entry)) {
-            file.path = entry->path();
-            file.host = std::fopen(file.path.c_str(), mode == OpenMode::read ? "rb" : "r+b");
+        pc::HostDir* dir = pc::demo(m);
+        if (const auto spelling = pc::find_file(dir, name)) {
+            file.host = dir->open_file(*spelling, mode != OpenMode::read);
+            file.dir = dir;
+            file.spelling = *spelling;
             where = "dir";
         } else if (mode == OpenMode::read) {
-            const auto data =
-                m.config.data_dir ? pc::lookup(*m.config.data_dir, name) : std::nullopt;
-            if (data && pc::is_file(*data)) {
-                file.path = data->path();
-                file.host = std::fopen(file.path.c_str(), "rb");
+            pc::HostDir* data = pc::data(m);
+            if (const auto in_data = pc::find_file(data, name)) {
+                file.host = data->open_file(*in_data, false);
+                file.dir = data;
+                file.spelling = *in_data;
                 where = "data";
             } else if (const pc::DataFile* builtin = pc::builtin_file(m.config, name)) {
                 file.builtin = builtin->bytes;
@@ -189,7 +207,7 @@ int dos_open(std::string_view name, OpenMode mode) {
                 where = "builtin";
             }
         }
-        if (file.host || file.builtin_file) handle = m.files.install(std::move(file));
+        if (file.host >= 0 || file.builtin_file) handle = m.files.install(std::move(file));
     }
     if (handle < 0) {
         m.log("dos 3d %s fail", pc::trace_name(name).c_str());
@@ -212,8 +230,17 @@ int dos_read(int handle, std::span<uint8_t> buffer) {
                 n = std::min<size_t>(buffer.size(), size_t(size - f->position));
                 std::copy_n(f->builtin.begin() + f->position, n, buffer.begin());
             }
-        } else if (std::fseek(f->host, long(f->position), SEEK_SET) == 0) {
-            n = std::fread(buffer.data(), 1, buffer.size(), f->host);
+        } else {
+            while (n < buffer.size()) {
+                const ssize_t r = pread(f->host, buffer.data() + n, buffer.size() - n,
+                                        off_t(f->position) + off_t(n));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) {
+                    if (r < 0) f->dir->report_failure("cannot read", f->spelling, errno);
+                    break;
+                }
+                n += size_t(r);
+            }
         }
         f->position += int64_t(n);
         got = int(n);
@@ -234,15 +261,24 @@ int dos_write(int handle, std::span<const uint8_t> buffer) {
     } else if (handle == 3 || handle == 4) {
         put = int(buffer.size());  // the serial port and the printer: nobody listens
     } else if (pc::OpenFile* f = m.files.of(handle); f && f->can_write) {
+        f->written = true;
         if (buffer.empty()) {
             // A write of nothing cuts the file at the position.
-            std::fflush(f->host);
-            std::error_code error;
-            fs::resize_file(f->path, uint64_t(f->position), error);
-            put = error ? -1 : 0;
-        } else if (std::fseek(f->host, long(f->position), SEEK_SET) == 0) {
-            const size_t n = std::fwrite(buffer.data(), 1, buffer.size(), f->host);
-            std::fflush(f->host);
+            put = ftruncate(f->host, off_t(f->position)) == 0 ? 0 : -1;
+            if (put < 0) f->dir->report_failure("cannot cut", f->spelling, errno);
+        } else {
+            // A full disk (or a file-size limit) writes what fits.
+            size_t n = 0;
+            while (n < buffer.size()) {
+                const ssize_t w = pwrite(f->host, buffer.data() + n, buffer.size() - n,
+                                         off_t(f->position) + off_t(n));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    if (w < 0) f->dir->report_failure("cannot write", f->spelling, errno);
+                    break;
+                }
+                n += size_t(w);
+            }
             f->position += int64_t(n);
             put = int(n);
             m.run_cpu(m.cost.disk_byte * n);
@@ -275,21 +311,17 @@ int32_t dos_seek(int handle, int32_t offset, SeekFrom from) {
 bool dos_close(int handle) {
     pc::Machine::Impl& m = pc::board();
     m.dos_enter(0x3E);
-    pc::OpenFile* f = m.files.of(handle);
-    if (f) m.files.close(handle);
-    m.log("dos 3e %x %s", unsigned(handle), f ? "ok" : "fail");
-    return f != nullptr;
+    const bool ok = m.files.of(handle) && m.files.close(handle);
+    m.log("dos 3e %x %s", unsigned(handle), ok ? "ok" : "fail");
+    return ok;
 }
 
 bool dos_delete(std::string_view name) {
     pc::Machine::Impl& m = pc::board();
     pc::lookup_cost(m, 0x41);
     bool ok = false;
-    if (pc::valid_name(name)) {
-        if (const auto entry = pc::lookup(m.config.demo_dir, name); entry && pc::is_file(*entry)) {
-            std::error_code error;
-            ok = fs::remove(entry->path(), error);
-        }
+    if (pc::HostDir* dir = pc::valid_name(name) ? pc::demo(m) : nullptr) {
+        if (const auto spelling = dir->lookup(name)) ok = dir->remove_file(*spelling);
     }
     m.log("dos 41 %s %s", pc::trace_name(name).c_str(), ok ? "ok" : "fail");
     return ok;
@@ -299,13 +331,9 @@ bool dos_rename(std::string_view from, std::string_view to) {
     pc::Machine::Impl& m = pc::board();
     pc::lookup_cost(m, 0x56);
     bool ok = false;
-    if (pc::valid_name(from) && pc::valid_name(to)) {
-        const auto source = pc::lookup(m.config.demo_dir, from);
-        if (source && pc::is_file(*source) && !pc::lookup(m.config.demo_dir, to)) {
-            std::error_code error;
-            fs::rename(source->path(), m.config.demo_dir / std::string(to), error);
-            ok = !error;
-        }
+    if (pc::HostDir* dir = pc::valid_name(from) && pc::valid_name(to) ? pc::demo(m) : nullptr) {
+        const auto source = pc::find_file(dir, from);
+        if (source && !dir->lookup(to)) ok = dir->rename_file(*source, std::string(to));
     }
     m.log("dos 56 %s %s %s", pc::trace_name(from).c_str(), pc::trace_name(to).c_str(),
           ok ? "ok" : "fail");
@@ -317,15 +345,14 @@ bool dos_find_first(std::string_view name, uint8_t attributes) {
     pc::lookup_cost(m, 0x4E);
     bool found = false;
     if (pc::valid_name(name)) {
-        if (const auto entry = pc::lookup(m.config.demo_dir, name)) {
+        pc::HostDir* dir = pc::demo(m);
+        if (const auto spelling = dir ? dir->lookup(name) : std::nullopt) {
             // Directories only when the search asks for them.
-            std::error_code error;
-            found = pc::is_file(*entry) || (entry->is_directory(error) && (attributes & 0x10));
+            const pc::HostDir::Type type = dir->type(*spelling);
+            found = type == pc::HostDir::Type::file ||
+                    (type == pc::HostDir::Type::directory && (attributes & 0x10));
         }
-        if (!found && m.config.data_dir) {
-            const auto data = pc::lookup(*m.config.data_dir, name);
-            found = data && pc::is_file(*data);
-        }
+        if (!found) found = pc::find_file(pc::data(m), name).has_value();
         if (!found) found = pc::builtin_file(m.config, name) != nullptr;
     }
     m.log("dos 4e %s %02x %s", pc::trace_name(name).c_str(), unsigned(attributes),

@@ -1,15 +1,17 @@
 // The program's open files: DOS's handle table of the process (0-4 are the
 // devices, 5-19 the files), each over a host file of the demo directory or
-// Config::data_dir, or over the built-in default data. The calls are the
-// platform functions of files.cpp.
+// Config::data_dir, or over the built-in default data; and the two host
+// directories, opened at their first use. The calls are the platform
+// functions of files.cpp.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "platform/pc/host_dir.h"
 
 namespace pc {
 
@@ -18,12 +20,14 @@ constexpr int handle_count = 20;
 
 struct OpenFile {
     std::string name;
-    FILE* host = nullptr;              // demo directory or Config::data_dir
-    std::filesystem::path path;        // of host, for truncation
+    int host = -1;                     // a descriptor in the demo directory or Config::data_dir
+    HostDir* dir = nullptr;            // of host
+    std::string spelling;              // of host, in dir
     std::span<const uint8_t> builtin;  // default data in memory
     bool builtin_file = false;
     bool can_read = false;
     bool can_write = false;
+    bool written = false;  // synced to the disk at its close
     int64_t position = 0;
 };
 
@@ -39,12 +43,14 @@ struct Files {
     OpenFile* of(int handle);
     // Takes the file into the lowest free handle; -1 (and the file closed) when none is free.
     int install(OpenFile file);
-    void close(int handle);
+    // False when a written file could not be synced to the disk.
+    bool close(int handle);
     void close_all();
     int open_count() const;
 
     std::array<OpenFile, handle_count> files{};
     std::array<bool, handle_count> open{};
+    std::optional<HostDir> demo_dir, data_dir;
 };
 
 }  // namespace pc

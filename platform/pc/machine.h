@@ -85,6 +85,11 @@ struct DataFile {
     std::span<const uint8_t> bytes;
 };
 
+// A step of the DOS file layer on a name of the demo directory, which
+// Config::file_hook sees just before the host acts (the name is empty for
+// the directory itself).
+enum class FileStep : uint8_t { list, open, create, remove, rename, sync };
+
 struct Config {
     Kind kind = Kind::pc;
     Adapter adapter = Adapter::cga;
@@ -108,6 +113,9 @@ struct Config {
     // Sees every report of the program's work (platform::spend) before it is
     // charged; the benchmarks count with it.
     std::function<void(platform::Work work, uint32_t count)> work_hook;
+    // Sees every step of the file layer in the demo directory; tests change
+    // the directory with it between one step and the next.
+    std::function<void(FileStep step, std::string_view name)> file_hook;
 };
 
 // Whether a machine of the kind ever had the adapter: empty when it did,

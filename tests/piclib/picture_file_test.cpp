@@ -43,7 +43,9 @@ TEST(SavePicture, AFileThatCannotBeMadeIsLeftOutSilently) {
     std::filesystem::create_directory(m.dir() / "dealer.pic");
     EXPECT_EQ(exit_code_of([] { piclib::save_picture(store_name_picture(), "dealer.pic"); }), -1);
     EXPECT_TRUE(std::filesystem::is_directory(m.dir() / "dealer.pic"));
-    EXPECT_EQ(m.reports(), "");
+    // The program says nothing; the host names what is in the way.
+    EXPECT_EQ(m.reports(), "tinsel: cannot create " + (m.dir() / "dealer.pic").string() +
+                               ": a directory of that name is in the way\n");
 }
 
 TEST(ReadPictureFile, ReadsBackWhatWasSaved) {

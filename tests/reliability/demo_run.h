@@ -139,6 +139,8 @@ class DemoRun {
     FILE* trace = nullptr;
     // Called with the machine before the program starts (for Machine::at events).
     std::function<void(pc::Machine&)> before_start;
+    // Sees every step of the file layer in the demo directory.
+    std::function<void(pc::FileStep, std::string_view)> file_hook;
 
     RunResult run() {
         RunResult result;
@@ -155,6 +157,7 @@ class DemoRun {
         pc::Config config;
         config.demo_dir = dir_;
         config.trace = trace;
+        config.file_hook = file_hook;
         for (const pc::DataFile& file : data::builtin_files()) {
             bool keep = true;
             for (const std::string& name : left_out_) keep = keep && name != file.name;
