@@ -84,6 +84,18 @@ TEST(Teletype, ControlCharactersMoveTheCursorAsATeletypeDoes) {
     }
 }
 
+TEST(Teletype, FortyColumnTextWrapsAfterColumn39) {
+    TestMachine t;
+    platform::bios_set_mode(1);
+    platform::dos_print(std::string(40, 'a') + "b$");
+    const auto vram = platform::video_memory(0xB800);
+    EXPECT_EQ(vram[39 * 2], 'a');
+    EXPECT_EQ(vram[40 * 2], 'b');  // row 1, column 0
+    EXPECT_EQ(bios_cursor().column, 1);
+    EXPECT_EQ(bios_cursor().row, 1);
+    EXPECT_EQ(t.machine().cursor_location(), 41);
+}
+
 TEST(Teletype, AtTheBottomRowTheScreenScrollsUpWithTheCursorsAttribute) {
     TestMachine t;
     auto vram = platform::video_memory(0xB800);
