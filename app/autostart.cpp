@@ -31,7 +31,9 @@ std::string exec_argument(const std::string& word) {
 std::string autostart_entry(const std::filesystem::path& exe,
                             const std::optional<std::filesystem::path>& config) {
     std::string exec = exec_argument(exe.string());
-    if (config) exec += " --config " + exec_argument(std::filesystem::absolute(*config).string());
+    std::error_code ec;
+    if (config)
+        exec += " --config " + exec_argument(std::filesystem::absolute(*config, ec).string());
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tinsel\n"

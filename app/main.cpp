@@ -76,9 +76,18 @@ int run(const app::HostOptions& options) {
         error_line("cannot use the demo directory " + demo_dir.string() + ": " + why);
         return environment_status;
     }
-    if (options.data && !std::filesystem::is_directory(*options.data)) {
-        error_line("the data directory " + options.data->string() + " is not a directory");
-        return environment_status;
+    if (options.data) {
+        std::error_code ec;
+        const bool directory = std::filesystem::is_directory(*options.data, ec);
+        if (ec) {
+            error_line("cannot use the data directory " + options.data->string() + ": " +
+                       ec.message());
+            return environment_status;
+        }
+        if (!directory) {
+            error_line("the data directory " + options.data->string() + " is not a directory");
+            return environment_status;
+        }
     }
 
     pc::Config config;
@@ -235,6 +244,11 @@ int main(int argc, char** argv) {
     }
     try {
         return run(*options);
+    } catch (const std::filesystem::filesystem_error& failure) {
+        // The host's file system failed where nothing else caught it: the
+        // run could not go on, but Tinsel itself did not fail.
+        error_line(failure.path1().string() + ": " + failure.code().message());
+        return environment_status;
     } catch (const std::exception& fault) {
         error_line(std::string("internal error: ") + fault.what());
         return internal_status;

@@ -239,8 +239,15 @@ class WindowFrontend final : public Window {
         const std::time_t now = std::time(nullptr);
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
         std::filesystem::path path = dir / (std::string("tinsel-") + stamp + ".png");
-        for (int n = 2; std::filesystem::exists(path); ++n)
+        // A directory that cannot be searched (or a path too long) is said,
+        // and the demonstration plays on.
+        std::error_code ec;
+        for (int n = 2; std::filesystem::exists(path, ec); ++n)
             path = dir / (std::string("tinsel-") + stamp + "-" + std::to_string(n) + ".png");
+        if (ec) {
+            say("no screenshot: " + path.string() + ": " + ec.message());
+            return;
+        }
         std::string error;
         if (capture::write_screenshot(path, share_image(pc::render_display(machine)), error))
             say("screenshot saved to " + path.string());

@@ -299,6 +299,31 @@ def f12_says_where_the_screenshot_went_in_the_window_only(work):
         display.close()
 
 
+def f12_where_the_directory_cannot_be_reached_says_so_and_plays_on(work):
+    display = Display(1024, 768)
+    try:
+        run = Run(display, ["--kiosk", "--music", "yes"], work)
+        run.window()
+        time.sleep(1.5)
+        # The demo directory's name becomes a link to itself: nothing under it
+        # can be looked up (as root as well as as anyone else).
+        demo = os.path.join(work, "demo")
+        os.rename(demo, demo + ".away")
+        os.symlink(demo, demo)
+        run.key("F12")
+        time.sleep(1)
+        check("no screenshot: " in run.stderr(), run.stderr())
+        check("symbolic links" in run.stderr(), run.stderr())
+        check(run.proc.poll() is None, "the demonstration ended")
+        check(amber_pixels(display.screenshot()) > 100, "no message in the window")
+        run.key("ctrl+Pause")
+        status, err = run.end()
+        check(status == 0, f"status {status}: {err}")
+        check("internal error" not in err, err)
+    finally:
+        display.close()
+
+
 CASES = {f.__name__: f for f in [
     kiosk_covers_the_screen_without_a_window_manager,
     a_display_that_does_not_answer_is_one_line_and_status_1,
@@ -306,6 +331,7 @@ CASES = {f.__name__: f for f in [
     the_end_screen_stays_until_a_key,
     a_kiosk_starts_again_a_minute_after_the_end,
     f12_says_where_the_screenshot_went_in_the_window_only,
+    f12_where_the_directory_cannot_be_reached_says_so_and_plays_on,
 ]}
 
 if __name__ == "__main__":

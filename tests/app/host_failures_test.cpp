@@ -1,0 +1,111 @@
+// A host file system that fails the set-up ends the run with one line naming
+// the path and the reason, and status 1 (the environment's), never status 70
+// (Tinsel's own fault): a name too long, a loop of links, a directory that
+// cannot be searched, for the demo directory and for --data.
+//
+// Each case runs the tinsel binary; as root, whom permissions do not stop,
+// the run is made as the user "nobody".
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t nobody = 65534;
+
+struct Ended {
+    int status = -1;
+    std::string stderr_text;
+};
+
+Ended run_tinsel(const std::vector<std::string>& args, const fs::path& err) {
+    const fs::path binary = fs::path(TINSEL_BINARY_DIR) / "app" / "tinsel";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(99);
+        if (!freopen(err.c_str(), "w", stderr)) _exit(98);
+        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(97);
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    const auto text = tinsel_test::maybe_read_bytes(err).value_or(tinsel_test::Bytes{});
+    return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status),
+            std::string(text.begin(), text.end())};
+}
+
+TEST(HostFailures, ADirectoryThatFailsIsOneLineAndStatusOne) {
+    if (!fs::exists(fs::path(TINSEL_BINARY_DIR) / "app" / "tinsel")) GTEST_SKIP() << "no binary";
+    tinsel_test::TempDir work("host-failures");
+    const fs::path top = work.path();
+    fs::permissions(top, fs::perms::all);
+    const fs::path demo = top / "demo";
+    fs::create_directory(demo);
+    fs::create_directory(top / "locked");
+    fs::create_directory(top / "locked" / "inner");
+    fs::permissions(top / "locked", fs::perms::none);
+    fs::create_symlink(top / "loop", top / "loop");
+    if (geteuid() == 0) {
+        for (const fs::path& p : {top, demo}) ASSERT_EQ(chown(p.c_str(), nobody, nobody), 0);
+    }
+    const std::string long_name(300, 'x');
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        fs::path named;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"--data with a name too long",
+         {"--data", (top / long_name).string()},
+         top / long_name,
+         "File name too long"},
+        {"--data in a loop of links",
+         {"--data", (top / "loop" / "x").string()},
+         top / "loop",
+         "Too many levels of symbolic links"},
+        {"--data that cannot be searched",
+         {"--data", (top / "locked" / "inner").string()},
+         top / "locked" / "inner",
+         "Permission denied"},
+        {"--dir with a name too long",
+         {"--dir", (top / long_name).string()},
+         top / long_name,
+         "File name too long"},
+        {"--dir in a loop of links",
+         {"--dir", (top / "loop" / "x").string()},
+         top / "loop",
+         "Too many levels of symbolic links"},
+        {"--dir that cannot be searched",
+         {"--dir", (top / "locked" / "inner").string()},
+         top / "locked" / "inner",
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"--headless", "--dir", demo.string(), "--keys", "yy"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ended ended = run_tinsel(args, top / "stderr");
+        EXPECT_EQ(ended.status, 1) << ended.stderr_text;
+        EXPECT_EQ(ended.stderr_text.find('\n'), ended.stderr_text.size() - 1) << "one line";
+        EXPECT_EQ(ended.stderr_text.rfind("tinsel: ", 0), 0u) << ended.stderr_text;
+        EXPECT_NE(ended.stderr_text.find(c.named.string()), std::string::npos) << ended.stderr_text;
+        EXPECT_NE(ended.stderr_text.find(c.reason), std::string::npos) << ended.stderr_text;
+    }
+    fs::permissions(top / "locked", fs::perms::owner_all);
+}
+
+}  // namespace
