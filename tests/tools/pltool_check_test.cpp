@@ -229,6 +229,25 @@ TEST_F(PltoolCheck, WhatPassesCheckPlaysWholePasses) {
     }
 }
 
+TEST_F(PltoolCheck, PicturesThatFitTheScreenButNotTheMemoryTogetherFailWhenPlayed) {
+    // Each on the screen where it is drawn, but the four doll frames, the
+    // sleigh and the shop held at once do not fit the heap with the box.
+    auto items = items_of(fmt::read_file((default_data() / "dollpic.pl").string()));
+    for (const char* doll : {"doll0", "doll1", "doll2", "doll3"})
+        item(items, doll).picture = plain(176, 180, 2);
+    item(items, "sur0a").picture = plain(168, 58, 2);
+    item(items, "box").picture = plain(320, 200, 2);
+    for (auto& i : items) i.form = fmt::Form::automatic;
+    fmt::write_file(path("dollpic.pl").string(), fmt::build_library(items));
+    Result r = run("check --no-play dollpic.pl");
+    EXPECT_EQ(r.status, 0) << "the table alone cannot tell: " << r.out;
+    r = run("check dollpic.pl");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("dollpic.pl: played, the demonstration ends with status 7: ALLOC"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(PltoolCheck, StoreNamesAreJudgedByWhatTheBoardSceneShows) {
     const auto colours = fmt::picture_colours(2, {});
     struct Case {

@@ -12,6 +12,7 @@
 #include "formats/manifest.h"
 #include "formats/png_io.h"
 #include "tools/pltool/options.h"
+#include "tools/pltool/play.h"
 #include "tools/pltool/storyboard_check.h"
 
 namespace pltool {
@@ -239,6 +240,14 @@ int check(const Options& options) {
         for (const std::string& text : judgement.faults) fault(text);
         for (const std::string& note : judgement.notes)
             std::cout << path << ": note: " << note << "\n";
+        if (faults == 0 && options.play) {
+            const Played played =
+                play_library(library, input.bytes, fs::path(path).parent_path().string());
+            if (!played.fault.empty()) fault(played.fault);
+            if (!played.note.empty()) std::cout << path << ": note: " << played.note << "\n";
+            if (played.played && played.fault.empty())
+                std::cout << path << ": played two passes to their end\n";
+        }
     }
     if (faults != 0) {
         std::cout << path << ": " << faults << (faults == 1 ? " fault" : " faults") << "\n";

@@ -137,11 +137,17 @@ picture name the scenes load from it and reports, one line each:
     cannot show where it draws it (off the screen); the skater's frames are
     followed along xccc.dat and yccc.dat when they lie beside the library;
   - a record that cannot load, a name given twice, a malformed directory.
+When nothing of that is wrong, check plays the library: two passes of the
+demonstration on the emulated PC (the tinsel program beside pltool, headless,
+in a demo directory of its own with the library and the path files beside it),
+and fails when they stop ("Can't PLOAD") or end early (ALLOC: pictures a scene
+holds at once that do not fit the memory together).
 For a picture file: whether the board scene shows it as the store name.
 Status 0 when nothing is wrong, 1 otherwise.
 
 Options:
   --as NAME          check as chappic, jypic, dollpic, bpic or skpic
+  --no-play          judge by the table alone, without playing
 )",
      false},
     {"sheet", R"(Usage: pltool sheet [OPTIONS] LIB.pl OUT.png
@@ -209,6 +215,8 @@ int main(int argc, char** argv) {
                 return 0;
             } else if (arg == "--force") {
                 options.force = true;
+            } else if (arg == "--no-play") {
+                options.play = false;
             } else if (arg == "--as") {
                 options.as = value();
             } else if (arg == "--bpp") {

@@ -29,6 +29,7 @@ struct Options {
     std::string as;                  // check --as NAME
     bool all = false;                // extract --all DIR
     bool force = false;              // write over what would be refused
+    bool play = true;                // check: play the library too (--no-play: not)
     std::vector<std::string> words;  // the command's own arguments
 };
 
