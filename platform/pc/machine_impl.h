@@ -68,8 +68,8 @@ struct Machine::Impl {
         }
         run_cpu_through(ticks);
     }
-    [[gnu::noinline]] void run_cpu_through(
-        uint64_t ticks);  // the rare charge that reaches something
+    // The rare charge that reaches something.
+    [[gnu::noinline]] void run_cpu_through(uint64_t ticks);
     void idle_until(uint64_t when);
     void dispatch_due();
 
