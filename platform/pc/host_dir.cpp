@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "platform/pc/machine.h"
 
@@ -35,10 +34,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-// A directory that changed this recently may change again within the same
-// tick of its file system's clock, unseen in its times.
-constexpr int64_t racy_ns = 50'000'000;
 
 const char* what_is(const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return "a symbolic link";
@@ -125,10 +120,6 @@ void HostDir::read_listing() {
     names_.clear();
     index_.clear();
     note_stat();
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    racy_ = (int64_t(now.tv_sec) - mtime_.tv_sec) * 1'000'000'000 + (now.tv_nsec - mtime_.tv_nsec) <
-            racy_ns;
     const int listing_fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing_fd >= 0 ? fdopendir(listing_fd) : nullptr;
     if (!dir) {
@@ -207,7 +198,7 @@ std::optional<std::string> HostDir::lookup(std::string_view name) {
     std::optional<std::string> found = listing_find(name);
     // A miss, or a name gone since: read the listing again if the directory changed.
     if (found && fstatat(fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return found;
-    if (found || racy_ || changed()) {
+    if (found || changed()) {
         read_listing();
         found = listing_find(name);
     }

@@ -7,8 +7,11 @@
 //
 // The listing is read once and kept; the program's own changes update it,
 // and a lookup that misses reads it again only when the directory's times
-// say it has changed. Failures other than "no such file" are reported in
-// one line naming the path and the reason.
+// say it has changed (a name spelt exactly is always looked up directly; a
+// name in other letters made by someone else within the same tick of the
+// file system's clock as a listing is seen at the directory's next change).
+// Failures other than "no such file" are reported in one line naming the
+// path and the reason.
 #pragma once
 
 #include <sys/stat.h>
@@ -86,7 +89,6 @@ class HostDir {
     std::string names_;
     std::vector<std::pair<uint64_t, uint32_t>> index_;
     timespec mtime_{}, ctime_{};
-    bool racy_ = false;  // read in the same instant the directory last changed
     std::set<std::string> told_;
     // The files made here, each held open by a descriptor of its own so that
     // a rename can tell it from anything put in its place.
