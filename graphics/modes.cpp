@@ -73,10 +73,6 @@ void set_mode_control(uint8_t value) {
 
 }  // namespace
 
-const ModeInfo& current_mode() {
-    return mode_table[gs.mode < mode_table.size() ? gs.mode : 0];
-}
-
 void set_mode(uint16_t mode) {
     platform::spend(platform::Work::call);
     probe_machine();

@@ -81,7 +81,9 @@ inline constexpr std::array<ModeInfo, 7> mode_table = {{
 }};
 
 // The mode table's row of the current mode.
-const ModeInfo& current_mode();
+inline const ModeInfo& current_mode() {
+    return mode_table[gs.mode < mode_table.size() ? gs.mode : 0];
+}
 
 // Colours of pixel values 1, 2 and 3 of mode 4 under each palette, as
 // numbers of the 16-colour set. Pixel value 0 shows the background.

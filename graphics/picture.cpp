@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "graphics/modes.h"
 #include "platform/platform.h"
@@ -49,20 +50,26 @@ void write_header(uint16_t addr, uint16_t size, uint16_t width, uint16_t height)
 // A row's bytes onto the screen, for the short rows pictures have: the
 // copies of a fixed size become a few loads and stores.
 void copy_row(uint8_t* out, const uint8_t* in, uint32_t count) {
-    while (count >= 32) {
-        std::memcpy(out, in, 32);
-        out += 32;
-        in += 32;
-        count -= 32;
-    }
-    if (count >= 16) {
-        std::memcpy(out, in, 16);
-        std::memcpy(out + count - 16, in + count - 16, 16);
+    // Two copies of a fixed size that overlap in the middle cover any count
+    // from that size to twice it.
+    const auto both_ends = [&](auto size) {
+        std::memcpy(out, in, size);
+        std::memcpy(out + count - size, in + count - size, size);
+    };
+    if (count >= 32) {
+        uint32_t i = 0;
+        for (; i + 32 <= count; i += 32) std::memcpy(out + i, in + i, 32);
+        if (i < count) std::memcpy(out + count - 32, in + count - 32, 32);
+    } else if (count >= 16) {
+        both_ends(std::integral_constant<size_t, 16>{});
     } else if (count >= 8) {
-        std::memcpy(out, in, 8);
-        std::memcpy(out + count - 8, in + count - 8, 8);
-    } else {
-        for (uint32_t i = 0; i < count; ++i) out[i] = in[i];
+        both_ends(std::integral_constant<size_t, 8>{});
+    } else if (count >= 4) {
+        both_ends(std::integral_constant<size_t, 4>{});
+    } else if (count >= 2) {
+        both_ends(std::integral_constant<size_t, 2>{});
+    } else if (count == 1) {
+        out[0] = in[0];
     }
 }
 
@@ -122,21 +129,36 @@ Picture new_picture(uint8_t colour, uint16_t width, uint16_t height) {
     return picture;
 }
 
-void draw_picture(Picture picture) {
-    if (!picture) return;
-    platform::spend(platform::Work::call);
-    const uint32_t available = data_capacity(picture);
-    const uint16_t x = static_cast<uint16_t>(gs.position_x + picture.x_offset());
-    const uint16_t y = static_cast<uint16_t>(gs.position_y + picture.y_offset());
-    const uint16_t column = static_cast<uint16_t>(x >> gs.pixel_shift);
-    const uint16_t row_bytes =
+DrawPlan plan_draw(Picture picture) {
+    DrawPlan plan;
+    if (!picture) return plan;
+    plan.picture = picture;
+    plan.available = data_capacity(picture);
+    plan.x_offset = picture.x_offset();
+    plan.y_offset = picture.y_offset();
+    plan.row_bytes =
         static_cast<uint16_t>(uint16_t(picture.width() + gs.pixels_per_byte - 1) >> gs.pixel_shift);
-    const uint16_t height = picture.height();
+    plan.height = picture.height();
+    plan.source = &data_area[picture.data()];
+    plan.screen = screen_buffer();
+    return plan;
+}
+
+namespace {
+
+// The rows of a planned picture at the current position.
+void draw_rows(const DrawPlan& plan) {
+    const uint16_t x = static_cast<uint16_t>(gs.position_x + plan.x_offset);
+    const uint16_t y = static_cast<uint16_t>(gs.position_y + plan.y_offset);
+    const uint16_t column = static_cast<uint16_t>(x >> gs.pixel_shift);
+    const uint16_t row_bytes = plan.row_bytes;
+    const uint16_t height = plan.height;
+    const uint32_t available = plan.available;
     if (row_bytes == 0) return;
 
-    const std::span<uint8_t> screen = screen_buffer();
+    const std::span<uint8_t> screen = plan.screen;
     const bool exclusive_or = gs.xor_mode == 1;
-    const uint8_t* source = &data_area[picture.data()];
+    const uint8_t* source = plan.source;
     uint32_t written = 0;
     // A picture that lies inside the screen, its rows inside its block: the
     // clipping is worked out once, and each row needs only its offset.
@@ -173,6 +195,20 @@ void draw_picture(Picture picture) {
         written += put_row_bytes(screen, *row, column, {source + start, count}, exclusive_or);
     }
     platform::spend(exclusive_or ? platform::Work::xor_byte : platform::Work::copy_byte, written);
+}
+
+}  // namespace
+
+void draw_picture(Picture picture) {
+    if (!picture) return;
+    platform::spend(platform::Work::call);
+    draw_rows(plan_draw(picture));
+}
+
+void draw_planned(const DrawPlan& plan) {
+    if (!plan.picture) return;
+    platform::spend(platform::Work::call);
+    draw_rows(plan);
 }
 
 void draw_picture_pixels(Picture picture) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace graphics {
 
@@ -38,6 +39,20 @@ uint16_t picture_data_size(uint16_t width, uint16_t height, uint8_t bits_per_pix
 void move_to(uint16_t x, uint16_t y);
 Picture new_picture(uint8_t colour, uint16_t width, uint16_t height);
 void draw_picture(Picture picture);
+
+// What drawing a picture takes of it and of the mode, read once, for a
+// picture drawn again and again at other places while neither it, its block
+// nor the mode changes (the dissolve's cell): draw_planned(plan_draw(p)) at
+// any position draws as draw_picture(p) there.
+struct DrawPlan {
+    Picture picture;         // none: nothing is drawn
+    uint32_t available = 0;  // the bytes its block holds after the header
+    uint16_t x_offset = 0, y_offset = 0, row_bytes = 0, height = 0;
+    const uint8_t* source = nullptr;
+    std::span<uint8_t> screen;
+};
+DrawPlan plan_draw(Picture picture);
+void draw_planned(const DrawPlan& plan);
 void draw_picture_pixels(Picture picture);
 Picture capture_picture(uint16_t x, uint16_t y);
 

@@ -47,6 +47,7 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
 
     const uint16_t x0 = graphics::gs.position_x;
     const uint16_t y0 = graphics::gs.position_y;
+    const graphics::DrawPlan cell_plan = graphics::plan_draw(cell);
     for (uint16_t k = 0; k < phases; ++k) {
         uint32_t next = 0;  // the first cell not yet scanned in this phase
         for (const uint16_t j : of_phase[static_cast<uint8_t>(k)]) {
@@ -54,7 +55,7 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
             next = j + 1u;
             graphics::move_to(static_cast<uint16_t>(x0 + 4 * (j % cols)),
                               static_cast<uint16_t>(y0 + j / cols));
-            graphics::draw_picture(cell);
+            graphics::draw_planned(cell_plan);
         }
         if (next != cells) platform::spend(platform::Work::scan_step, cells - next);
     }
