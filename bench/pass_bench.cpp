@@ -47,6 +47,13 @@ struct SpendCounts {
     std::array<uint64_t, size_t(platform::Work::kinds)> units{};
     uint64_t calls = 0;
     uint64_t port_reads = 0;
+    // The bytes the pass writes to the screen: the bytes of each report of
+    // byte work after which the screen had changed (a draw, a clear); for
+    // other work (pixels, glyphs) the bytes that changed. A draw that
+    // changes nothing is not counted, so this is at most what it writes.
+    uint64_t screen_bytes = 0;
+    uint64_t screen_writes = 0;
+    std::vector<uint8_t> screen_seen;
     uint64_t moved_bytes() const {
         using W = platform::Work;
         uint64_t sum = 0;
@@ -57,6 +64,30 @@ struct SpendCounts {
     }
 };
 SpendCounts spent;
+
+bool byte_work(platform::Work work) {
+    using W = platform::Work;
+    return work == W::copy_byte || work == W::xor_byte || work == W::shift_byte ||
+           work == W::fill_byte || work == W::unpack_byte;
+}
+
+// A report of work: counted, and the screen looked at for what it wrote.
+void count_work(platform::Work work, uint32_t count) {
+    spent.units[size_t(work)] += count;
+    ++spent.calls;
+    const std::span<const uint8_t> screen = platform::video_memory(0xB800);
+    std::vector<uint8_t>& seen = spent.screen_seen;
+    if (seen.size() != screen.size()) {
+        seen.assign(screen.begin(), screen.end());
+        return;
+    }
+    if (std::equal(screen.begin(), screen.end(), seen.begin())) return;
+    uint64_t changed = 0;
+    for (size_t i = 0; i < screen.size(); ++i) changed += screen[i] != seen[i];
+    spent.screen_bytes += byte_work(work) ? std::max<uint64_t>(count, changed) : changed;
+    ++spent.screen_writes;
+    std::copy(screen.begin(), screen.end(), seen.begin());
+}
 
 }  // namespace
 
@@ -90,10 +121,7 @@ class Cycle {
         config.console = [](std::string_view) {};
         config.report = [](std::string_view) {};
         if (counting) {
-            config.work_hook = [](platform::Work work, uint32_t count) {
-                spent.units[size_t(work)] += count;
-                ++spent.calls;
-            };
+            config.work_hook = count_work;
             config.port_hook = [](uint64_t, uint16_t, uint8_t, bool write) {
                 if (!write) ++spent.port_reads;
             };
@@ -245,31 +273,46 @@ void BM_StepDemoTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_StepDemoTimes)->Apply(once_per_kind);
 
-// A pass against a plain memcpy of the bytes it moved, in pieces of the
-// size of a full-screen row set, measured in the same run.
+// A plain memcpy of so many bytes in 16,000-byte pieces.
+void plain_copy(uint64_t bytes) {
+    static std::vector<uint8_t> from(16000, 0x5A), to(16000);
+    for (uint64_t left = bytes; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(left, from.size()));
+        std::memcpy(to.data(), from.data(), n);
+        benchmark::ClobberMemory();
+        left -= n;
+    }
+}
+
+// A pass against a plain copy of the screen bytes it writes and of all the
+// bytes it moves, in the same run.
 void BM_PassAgainstCopy(benchmark::State& state) {
-    const uint64_t moved = second_pass_counts(pc::Kind::pc).moved_bytes();
+    const SpendCounts counts = second_pass_counts(pc::Kind::pc);
+    const uint64_t moved = counts.moved_bytes();
     Cycle cycle(pc::Kind::pc);
     cycle.pass();
-    std::vector<uint8_t> from(16000, 0x5A), to(16000);
-    double pass_s = 0, copy_s = 0;
+    double pass_s = 0, screen_s = 0, moved_s = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         cycle.pass();
-        const auto middle = Clock::now();
-        for (uint64_t left = moved; left > 0;) {
-            const size_t n = size_t(std::min<uint64_t>(left, from.size()));
-            std::memcpy(to.data(), from.data(), n);
-            benchmark::ClobberMemory();
-            left -= n;
-        }
+        const auto passed = Clock::now();
+        plain_copy(counts.screen_bytes);
+        const auto screened = Clock::now();
+        plain_copy(moved);
         const auto end = Clock::now();
-        pass_s += std::chrono::duration<double>(middle - start).count();
-        copy_s += std::chrono::duration<double>(end - middle).count();
+        pass_s += std::chrono::duration<double>(passed - start).count();
+        screen_s += std::chrono::duration<double>(screened - passed).count();
+        moved_s += std::chrono::duration<double>(end - screened).count();
     }
-    state.counters["pass_ms"] = pass_s * 1000 / double(state.iterations());
-    state.counters["copy_ms"] = copy_s * 1000 / double(state.iterations());
-    state.counters["pass_over_copy"] = pass_s / copy_s;
+    const double n = double(state.iterations());
+    state.counters["pass_ms"] = pass_s * 1000 / n;
+    state.counters["screen_MB"] = double(counts.screen_bytes) / 1e6;
+    state.counters["screen_writes"] = double(counts.screen_writes);
+    state.counters["screen_copy_ms"] = screen_s * 1000 / n;
+    state.counters["pass_over_screen_copy"] = pass_s / screen_s;
+    state.counters["moved_MB"] = double(moved) / 1e6;
+    state.counters["moved_copy_ms"] = moved_s * 1000 / n;
+    state.counters["pass_over_moved_copy"] = pass_s / moved_s;
 }
 BENCHMARK(BM_PassAgainstCopy)->Unit(benchmark::kMillisecond);
 
