@@ -26,9 +26,8 @@ constexpr uint8_t colour_select_cyan_set = 0x20;
 constexpr int crtc_vertical_displayed = 6;
 constexpr int crtc_max_scanline = 9;
 
-// The cursor blinks every 8 frames, blinking characters every 16.
-constexpr uint64_t cursor_blink_frames = 8;
-constexpr uint64_t char_blink_frames = 16;
+// Blinking characters change at every other step of the cursor's blink.
+constexpr uint64_t char_blink_frames = 2 * cursor_blink_frames;
 constexpr int cursor_first_scanline = 6;
 constexpr int cursor_last_scanline = 7;
 

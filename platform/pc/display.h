@@ -16,6 +16,11 @@ struct Image {
     std::vector<uint8_t> rgb;  // width * height * 3, top line first
 };
 
+// The cursor blinks every 8 frames, blinking characters every 16: a text
+// mode's picture changes with time only when the frame count crosses a
+// multiple of this.
+constexpr uint64_t cursor_blink_frames = 8;
+
 // now_ticks decides the blink phase of the text cursor.
 Image render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks);
 Image render_display(const Machine& machine);

@@ -117,10 +117,9 @@ class Page final : public PageFrontend {
     }
 
     void show(const pc::Machine& machine) {
-        // Text modes blink with time: their picture is looked at every frame.
         const pc::DisplayState display = machine.display();
-        display_key(display, key_scratch_);
-        if (display.bios_mode > 3 && key_scratch_ == shown_key_) return;
+        display_key(display, machine.now(), key_scratch_);
+        if (key_scratch_ == shown_key_) return;
         std::swap(shown_key_, key_scratch_);
         pc::Image image = pc::render_display(display, machine.cursor_location(), machine.now());
         if (image.width == shown_.width && image.rgb == shown_.rgb) return;
@@ -128,8 +127,10 @@ class Page final : public PageFrontend {
         page_show(shown_.rgb.data(), shown_.width, shown_.height);
     }
 
-    // What decides the picture, but for the time: the registers and video memory.
-    static void display_key(const pc::DisplayState& d, std::vector<uint8_t>& out) {
+    // What decides the picture: the registers, video memory and, in the
+    // text modes, the step of the blink.
+    static void display_key(const pc::DisplayState& d, uint64_t now_ticks,
+                            std::vector<uint8_t>& out) {
         out.clear();
         out.push_back(d.bios_mode);
         out.push_back(d.mode_control);
@@ -137,6 +138,10 @@ class Page final : public PageFrontend {
         out.insert(out.end(), d.crtc.begin(), d.crtc.end());
         out.insert(out.end(), d.palette_regs.begin(), d.palette_regs.end());
         out.push_back(uint8_t(d.palette_regs_active | d.blink << 1));
+        if (d.bios_mode <= 3) {
+            const uint64_t step = now_ticks / (pc::master_per_frame * pc::cursor_blink_frames);
+            for (int shift = 0; shift < 64; shift += 8) out.push_back(uint8_t(step >> shift));
+        }
         out.insert(out.end(), d.vram.begin(), d.vram.end());
     }
 
