@@ -1,14 +1,13 @@
 // The autostart entry: its Exec line's quoting, the file written and
 // removed, and desktop-file-validate's word on what is written.
 #include "app/autostart.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -31,23 +30,15 @@ TEST(Autostart, ExecArgumentsAreQuotedAsDesktopEntriesAsk) {
     for (const Case& c : cases) EXPECT_EQ(app::exec_argument(c.word), c.written) << c.word;
 }
 
-std::string read(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(Autostart, OnWritesAValidEntryThatStartsTinselAndOffRemovesIt) {
-    std::string pattern = (fs::temp_directory_path() / "tinsel-autostart-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path file = fs::path(pattern) / "autostart" / "tinsel.desktop";
+    const tinsel_test::TempDir temp("autostart");
+    const fs::path file = temp / "autostart" / "tinsel.desktop";
     const std::string entry =
         app::autostart_entry("/opt/shop window/bin/tinsel", fs::path("/etc/tinsel shop.conf"));
     std::string said;
     ASSERT_TRUE(app::set_autostart(true, file, entry, said)) << said;
     EXPECT_NE(said.find(file.string()), std::string::npos) << said;
-    const std::string text = read(file);
+    const std::string text = tinsel_test::read_text(file);
     EXPECT_NE(
         text.find("\nExec=\"/opt/shop window/bin/tinsel\" --config \"/etc/tinsel shop.conf\"\n"),
         std::string::npos)
@@ -66,7 +57,6 @@ TEST(Autostart, OnWritesAValidEntryThatStartsTinselAndOffRemovesIt) {
     EXPECT_FALSE(fs::exists(file));
     ASSERT_TRUE(app::set_autostart(false, file, entry, said));  // already gone: fine
     EXPECT_NE(said.find("no autostart entry"), std::string::npos) << said;
-    fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -65,17 +66,10 @@ TEST(SettingsSyntax, BadLinesAreNamedByNumber) {
 // A settings file in a fresh directory, removed after the test.
 class SettingsFile : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tinsel-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string write(const std::string& text, const char* name = "tinsel.conf") {
         const fs::path path = dir_ / name;
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        tinsel_test::write_text(path, text);
         return path.string();
     }
     std::optional<app::HostOptions> load(const std::string& text, Args args = {}) {
@@ -84,7 +78,8 @@ class SettingsFile : public testing::Test {
         return app::host_options(args, error_);
     }
 
-    fs::path dir_;
+    const tinsel_test::TempDir temp_{"settings"};
+    const fs::path dir_ = temp_.path();
     std::string error_;
 };
 

@@ -16,6 +16,7 @@
 
 #include "formats/libfile.h"
 #include "formats/png_io.h"
+#include "tests/support/files.h"
 
 namespace pltool_test {
 
@@ -52,15 +53,6 @@ inline fs::path default_data() {
 
 class Pltool : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("pltool_test_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path path(const std::string& name) const { return dir_ / name; }
 
     // Runs a shell command line in the test's folder; PLTOOL and TINSEL name the programs.
@@ -80,7 +72,8 @@ class Pltool : public ::testing::Test {
         fmt::write_png(path(name).string(), image, colours);
     }
 
-    fs::path dir_;
+    const tinsel_test::TempDir temp_{"pltool"};
+    const fs::path dir_ = temp_.path();
 };
 
 // Bands and a diagonal, so that some rows pack and some do not.

@@ -5,27 +5,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/headless/frontend.h"
 #include "platform/pc/sound.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Scratch {
-    fs::path dir;
-    Scratch() {
-        dir = fs::temp_directory_path() /
-              ("tinsel_recorder_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Scratch() { fs::remove_all(dir); }
+    const tinsel_test::TempDir temp{"recorder"};
+    const fs::path dir = temp.path();
 };
 
 struct Session {
@@ -41,11 +33,6 @@ struct Session {
         return c;
     }
 };
-
-std::vector<uint8_t> bytes_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool png_size(const fs::path& path, unsigned& width, unsigned& height) {
     png_image image{};
@@ -74,7 +61,7 @@ size_t play_changes(pc::Machine& machine) {
 }
 
 std::vector<int16_t> wav_samples(const fs::path& path) {
-    const std::vector<uint8_t> bytes = bytes_of(path);
+    const std::vector<uint8_t> bytes = tinsel_test::read_bytes(path);
     std::vector<int16_t> samples;
     for (size_t i = 44; i + 1 < bytes.size(); i += 2)
         samples.push_back(int16_t(bytes[i] | bytes[i + 1] << 8));
@@ -127,7 +114,7 @@ TEST(Recorder, ASoundTooLongForAWavFileEndsItWhole) {
                               0),
               0u)
         << errors[0];
-    const std::vector<uint8_t> wav = bytes_of(*recording.wav);
+    const std::vector<uint8_t> wav = tinsel_test::read_bytes(*recording.wav);
     EXPECT_EQ(wav.size(), 44u + 96000);
     EXPECT_EQ(wav[40] | wav[41] << 8 | wav[42] << 16, 96000);
 }
@@ -196,7 +183,7 @@ TEST(Recorder, AtTheEndTheScreenTheVideoMemoryAndTheSound) {
     std::vector<std::string> errors;
     EXPECT_TRUE(recorder.finish(run.machine, errors));
     EXPECT_TRUE(errors.empty());
-    const std::vector<uint8_t> dump = bytes_of(scratch.dir / "video.bin");
+    const std::vector<uint8_t> dump = tinsel_test::read_bytes(scratch.dir / "video.bin");
     ASSERT_EQ(dump.size(), 0x4000u);
     EXPECT_EQ(dump[0], 0xE4);
     EXPECT_EQ(dump[0x3FFF], 0x1B);
@@ -204,7 +191,7 @@ TEST(Recorder, AtTheEndTheScreenTheVideoMemoryAndTheSound) {
     EXPECT_TRUE(png_size(scratch.dir / "exit.png", width, height));
     EXPECT_EQ(width, 320u);
     // The whole run at 48 kHz after the 44-byte header, 16-bit mono.
-    const std::vector<uint8_t> wav = bytes_of(scratch.dir / "sound.wav");
+    const std::vector<uint8_t> wav = tinsel_test::read_bytes(scratch.dir / "sound.wav");
     ASSERT_GE(wav.size(), 44u);
     EXPECT_NEAR(double(wav.size() - 44), pc::seconds(run.machine.now()) * pc::sound_rate_hz * 2, 4);
 }

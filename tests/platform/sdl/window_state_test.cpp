@@ -1,4 +1,5 @@
 #include "platform/sdl/window_state.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -38,15 +39,13 @@ TEST(WindowState, APlaceOffEveryScreenIsForgotten) {
 }
 
 TEST(WindowState, SavedWholeInItsOwnDirectory) {
-    std::string pattern = (fs::temp_directory_path() / "tinsel-state-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path file = fs::path(pattern) / "state" / "tinsel" / "window";
+    const tinsel_test::TempDir temp("state");
+    const fs::path file = temp / "state" / "tinsel" / "window";
     EXPECT_FALSE(sdl::load_place(file));
     const sdl::WindowPlace place{{40, 30, 800, 600}, false};
     ASSERT_TRUE(sdl::save_place(file, place));
     EXPECT_EQ(sdl::load_place(file), place);
     EXPECT_FALSE(fs::exists(file.string() + ".new"));
-    fs::remove_all(pattern);
 }
 
 }  // namespace
