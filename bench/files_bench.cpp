@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/reliability/demo_run.h"
 #include "tests/support/files.h"
@@ -43,6 +45,10 @@ void BM_FirstRunAndPasses(benchmark::State& state) {
         state.PauseTiming();
         std::error_code ignored;
         fs::remove(dir / "dealer.pic", ignored);
+        // A start in the very tick of the file system's clock in which the
+        // directory changed reads the listing a second time (host_dir.h); a
+        // start by hand comes later than that.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         reliability::DemoRun run(dir);
         run.keys = "yyy";  // the default name, sure, music on
         run.break_after_passes = passes;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/pc/machine.h"
 
@@ -42,6 +43,18 @@ const char* what_is(const struct stat& st) {
     if (S_ISREG(st.st_mode)) return st.st_nlink > 1 ? "a file with other names" : "a file";
     if (S_ISDIR(st.st_mode)) return "a directory";
     return "a device";
+}
+
+// Whether the file system's clock (which stamps the directory's changes in
+// coarse ticks) has moved past the time.
+bool clock_past(const timespec& time) {
+    timespec now{};
+#ifdef CLOCK_REALTIME_COARSE
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+    clock_gettime(CLOCK_REALTIME, &now);
+#endif
+    return now.tv_sec > time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec > time.tv_nsec);
 }
 
 }  // namespace
@@ -120,6 +133,9 @@ void HostDir::read_listing() {
     names_.clear();
     index_.clear();
     note_stat();
+    // Read in the tick of the directory's last change, the listing may miss
+    // a change made later in the same tick: read again once the tick is over.
+    racy_ = !clock_past(mtime_);
     const int listing_fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing_fd >= 0 ? fdopendir(listing_fd) : nullptr;
     if (!dir) {
@@ -198,7 +214,7 @@ std::optional<std::string> HostDir::lookup(std::string_view name) {
     std::optional<std::string> found = listing_find(name);
     // A miss, or a name gone since: read the listing again if the directory changed.
     if (found && fstatat(fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return found;
-    if (found || changed()) {
+    if (found || changed() || (racy_ && clock_past(mtime_))) {
         read_listing();
         found = listing_find(name);
     }

@@ -7,9 +7,11 @@
 //
 // The listing is read once and kept; the program's own changes update it,
 // and a lookup that misses reads it again only when the directory's times
-// say it has changed (a name spelt exactly is always looked up directly; a
-// name in other letters made by someone else within the same tick of the
-// file system's clock as a listing is seen at the directory's next change).
+// say it has changed, or when it was read in the tick of the directory's
+// last change and that tick is over. A name spelt exactly is always looked
+// up directly; a name in other letters that someone else makes in the same
+// tick of the file system's clock as one of the program's own changes is
+// seen at the directory's next change.
 // Failures other than "no such file" are reported in one line naming the
 // path and the reason.
 #pragma once
@@ -89,6 +91,7 @@ class HostDir {
     std::string names_;
     std::vector<std::pair<uint64_t, uint32_t>> index_;
     timespec mtime_{}, ctime_{};
+    bool racy_ = false;  // read in the tick of the directory's last change
     std::set<std::string> told_;
     // The files made here, each held open by a descriptor of its own so that
     // a rename can tell it from anything put in its place.

@@ -2,6 +2,7 @@
 #include "control/setup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,52 @@ TEST(SetupSave, AFailedSaveIsReportedAndLeavesNoFile) {
     EXPECT_EQ(exit_code_of(control::first_run_setup), -1) << "the setup goes on";
     EXPECT_FALSE(std::filesystem::exists(machine.dir() / "dealer.pic"));
     EXPECT_NE(machine.reports().find("could not be saved"), std::string::npos) << machine.reports();
+}
+
+TEST(SetupSave, AStrayTemporaryIsReplacedOrNamed) {
+    namespace fs = std::filesystem;
+    tinsel_test::TempDir elsewhere("elsewhere");
+    tinsel_test::write_text(elsewhere / "kept", "kept");
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& at, const fs::path& outside);
+        bool saved;
+        const char* said;  // on standard error, after the temporary's path
+    };
+    const Case cases[] = {
+        {"a dangling link",
+         [](const fs::path& at, const fs::path&) { fs::create_symlink("gone", at); }, true,
+         ", a symbolic link"},
+        {"a link to a file elsewhere",
+         [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }, true,
+         ", a symbolic link"},
+        {"a named pipe", [](const fs::path& at, const fs::path&) { mkfifo(at.c_str(), 0644); },
+         true, ", a named pipe"},
+        {"an empty directory",
+         [](const fs::path& at, const fs::path&) { fs::create_directory(at); }, false,
+         ": a directory of that name is in the way"},
+        {"a directory with a file",
+         [](const fs::path& at, const fs::path&) { fs::create_directories(at / "keep"); }, false,
+         ": a directory of that name is in the way"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tinsel_test::TestMachine machine;
+        machine.add_default_file(
+            "chappic.pl", tinsel_test::library_bytes({tinsel_test::solid("msg2", 144, 20, 0xAA)}));
+        c.make(machine.dir() / "dealer.$$$", elsewhere / "kept");
+        machine.type("yy");
+        EXPECT_EQ(exit_code_of(control::first_run_setup), -1);
+        const std::string said = (machine.dir() / "dealer.$$$").string() + c.said;
+        EXPECT_NE(machine.reports().find(said), std::string::npos) << machine.reports();
+        EXPECT_EQ(machine.reports().find("could not be saved") == std::string::npos, c.saved)
+            << machine.reports();
+        EXPECT_EQ(fs::exists(machine.dir() / "dealer.pic"), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(tinsel_test::read_bytes(machine.dir() / "dealer.pic").size(), 3035u);
+        }
+        EXPECT_EQ(tinsel_test::read_text(elsewhere / "kept"), "kept");
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // and seeks, and that nothing is written outside the demo directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pc/machine.h"
@@ -205,6 +207,68 @@ TEST(Files, RenameReplacesNothingAndDeleteRemoves) {
     EXPECT_TRUE(platform::dos_delete("b"));
     EXPECT_FALSE(fs::exists(t.dir() / "B"));
     EXPECT_FALSE(platform::dos_delete("b"));
+}
+
+TEST(FileNames, LinksInTheDemoDirectoryAreNeverFollowed) {
+    TestMachine t;
+    tinsel_test::TempDir elsewhere("elsewhere");
+    write_host_file(elsewhere / "lib", "outside");
+    fs::create_symlink(elsewhere / "lib", t.dir() / "a.pl");
+    fs::create_symlink(elsewhere / "lib", t.dir() / "only.pl");
+    t.add_default_file("a.pl", bytes("builtin a"));
+    // Not a file of the demo directory: the default data is read instead.
+    EXPECT_EQ(read_all("a.pl"), "builtin a");
+    EXPECT_EQ(read_all("only.pl"), "(none)");
+    EXPECT_FALSE(platform::dos_find_first("only.pl", 0x10));
+    EXPECT_EQ(platform::dos_open("only.pl", OpenMode::read_write), -1);
+    EXPECT_FALSE(platform::dos_rename("only.pl", "b.pl"));
+    EXPECT_NE(t.reports().find((t.dir() / "only.pl").string() + " is a symbolic link"),
+              std::string::npos)
+        << t.reports();
+    // A create makes a file in the link's place; a delete takes the link only.
+    const int h = platform::dos_create("A.PL");
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(write_text(h, "mine"), 4);
+    platform::dos_close(h);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t.dir() / "a.pl")));
+    EXPECT_EQ(read_all("a.pl"), "mine");
+    EXPECT_TRUE(platform::dos_delete("only.pl"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t.dir() / "only.pl")));
+    EXPECT_EQ(read_host_file(elsewhere / "lib"), "outside");
+}
+
+TEST(FileNames, TheListingFollowsWhatOthersChange) {
+    TestMachine t;
+    t.add_default_file("new.pl", bytes("builtin"));
+    write_host_file(t.dir() / "First.PL", "first");
+    EXPECT_EQ(read_all("first.pl"), "first");  // the listing is read
+    // Each change by another hand is looked for once the file system's clock
+    // has moved on from the change (it stamps directories in coarse ticks).
+    const auto next_tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    struct Step {
+        const char* what;
+        void (*change)(const fs::path& dir);
+        const char* read;  // "new.pl" as the program reads it afterwards
+    };
+    const Step steps[] = {
+        {"made in other letters", [](const fs::path& d) { write_host_file(d / "NEW.PL", "dir"); },
+         "dir"},
+        {"renamed to other letters",
+         [](const fs::path& d) { fs::rename(d / "NEW.PL", d / "New.Pl"); }, "dir"},
+        {"replaced by a directory",
+         [](const fs::path& d) {
+             fs::remove(d / "New.Pl");
+             fs::create_directory(d / "nEw.pL");
+         },
+         "builtin"},
+        {"removed", [](const fs::path& d) { fs::remove(d / "nEw.pL"); }, "builtin"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(t.dir());
+        next_tick();
+        EXPECT_EQ(read_all("new.pl"), step.read);
+    }
 }
 
 }  // namespace
