@@ -117,4 +117,18 @@ constexpr void for_each_place(Visit visit) {
     for (const Shown& shown : named) visit(shown);
 }
 
+// Each picture of one entry with each place it is drawn at: visit(number,
+// place). `steps` is shown.steps, or the columns of the picture that
+// shown.steps_per_column_of names.
+template <typename Visit>
+constexpr void for_each_step(const Shown& shown, uint16_t steps, Visit visit) {
+    for (uint16_t n = shown.first; n <= shown.last; ++n) {
+        for (uint16_t s = 0; s < steps; ++s) {
+            const int i = (n - shown.first) * steps + s;
+            visit(n, Place{static_cast<uint16_t>(shown.place.x + shown.x_step * i),
+                           static_cast<uint16_t>(shown.place.y + shown.y_half_step * i / 2)});
+        }
+    }
+}
+
 }  // namespace scenes::storyboard

@@ -3,6 +3,7 @@
 // on the screen wherever its scene draws it, along the skater's path too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -10,8 +11,12 @@
 #include <vector>
 
 #include "data/default_data.h"
+#include "scenes/stage.h"
+#include "scenes/storyboard.h"
 
 namespace {
+
+namespace sb = scenes::storyboard;
 
 struct Pic {
     int w = 0, h = 0, x_off = 0, y_off = 0, bpp = 0;
@@ -99,27 +104,24 @@ std::string numbered(const char* fmt, int n) {
 }
 
 struct Names {
-    const char* lib;
+    std::string lib;
     std::vector<std::string> names;
 };
 
+// Every name each library's scenes load, from the storyboard's table.
 std::vector<Names> required() {
-    Names chap{"chappic", {"chap0", "rib1", "rib2", "rib3", "biglogo", "msg2"}};
-    for (int i = 1; i <= 7; ++i) chap.names.push_back(numbered("chap%d", i));
-    Names jy{"jypic", {}};
-    for (int i = 0; i <= 8; ++i) jy.names.push_back(numbered("j%d", i));
-    Names doll{"dollpic", {"box", "sur0a", "sur0b"}};
-    for (int i = 0; i <= 3; ++i) doll.names.push_back(numbered("doll%d", i));
-    for (int i = 0; i <= 22; ++i) doll.names.push_back(numbered("bdoll%02d", i));
-    for (int i = 1; i <= 6; ++i) doll.names.push_back(numbered("sur%d", i));
-    Names b{"bpic", {"board", "midgit"}};
-    for (int i = 0; i <= 4; ++i) b.names.push_back(numbered("tramp%d", i));
-    for (int i = 0; i <= 2; ++i) b.names.push_back(numbered("move%d", i));
-    Names sk{"skpic", {"snow"}};
-    for (int i = 0; i <= 195; ++i) sk.names.push_back(numbered("skr%03d", i));
-    for (int i = 200; i <= 211; ++i) sk.names.push_back(numbered("skr%03d", i));
-    for (int i = 225; i <= 240; ++i) sk.names.push_back(numbered("skr%03d", i));
-    return {chap, jy, doll, b, sk};
+    std::vector<Names> out;
+    for (const std::string_view lib : sb::libraries) out.push_back({std::string(lib), {}});
+    sb::for_each_place([&](const sb::Shown& shown) {
+        auto& names = std::find_if(out.begin(), out.end(), [&](const Names& n) {
+                          return n.lib == shown.library;
+                      })->names;
+        for (uint16_t n = shown.first; n <= shown.last; ++n) {
+            const std::string name(scenes::picture_name(shown.pattern, n).view());
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+    });
+    return out;
 }
 
 const Pic& pic(const std::string& lib, const std::string& name) {
@@ -176,47 +178,20 @@ TEST(DefaultData, EveryNameIsThereOnceAndDecodes) {
 }
 
 TEST(DefaultData, PicturesStayOnTheScreenWhereTheScenesDrawThem) {
-    struct At {
-        const char* lib;
-        const char* name;
-        int x, y;
-    };
-    constexpr At fixed[] = {
-        {"chappic", "chap0", 0, 0},   {"chappic", "biglogo", 36, 110}, {"chappic", "msg2", 72, 129},
-        {"chappic", "chap1", 80, 32}, {"chappic", "chap2", 80, 32},    {"chappic", "chap3", 84, 0},
-        {"chappic", "chap4", 88, 0},  {"chappic", "chap5", 148, 0},    {"chappic", "chap6", 212, 0},
-        {"chappic", "chap7", 176, 0}, {"jypic", "j0", 0, 44},          {"jypic", "j1", 72, 29},
-        {"jypic", "j2", 76, 29},      {"jypic", "j3", 136, 86},        {"jypic", "j4", 132, 49},
-        {"jypic", "j5", 180, 49},     {"jypic", "j6", 188, 49},        {"jypic", "j7", 192, 47},
-        {"jypic", "j8", 156, 35},     {"dollpic", "box", 0, 0},        {"dollpic", "sur1", 56, 8},
-        {"dollpic", "sur2", 64, 8},   {"dollpic", "sur3", 76, 0},      {"dollpic", "sur4", 84, 12},
-        {"dollpic", "sur5", 104, 11}, {"dollpic", "sur6", 116, 11},    {"bpic", "tramp0", 0, 20},
-        {"bpic", "tramp1", 0, 20},    {"bpic", "tramp2", 0, 20},       {"bpic", "tramp3", 0, 20},
-        {"bpic", "tramp4", 0, 20},    {"bpic", "move0", 0, 20},        {"bpic", "move1", 0, 20},
-        {"bpic", "move2", 0, 20},     {"bpic", "midgit", 24, 25},      {"bpic", "midgit", 0, 25},
-        {"skpic", "snow", 0, 137},
-    };
-    for (const auto& a : fixed) expect_on_screen(a.lib, a.name, a.x, a.y);
-    for (int i = 0; i <= 22; ++i)
-        expect_on_screen("dollpic", numbered("bdoll%02d", i), 40 + 4 * i, 20);
-    for (int x : {132, 136, 140, 144})
-        for (int k = 0; k <= 3; ++k) expect_on_screen("dollpic", numbered("doll%d", k), x, 20);
-    // "sur0a" rides along while "sur0b" enters: one place per column of it.
-    int cols = (pic("dollpic", "sur0b").w + 3) / 4;
-    for (int c = 0; c < cols; ++c) expect_on_screen("dollpic", "sur0a", 152 - 4 * c, 142);
-    for (int n = 200; n <= 211; ++n) expect_on_screen("skpic", numbered("skr%03d", n), 0, 104);
-    for (int k = 0; k <= 15; ++k)
-        expect_on_screen("skpic", numbered("skr%03d", 225 + k), 256 + 4 * k, 86 + k / 2);
-    struct Scroll {
-        const char* lib;
-        const char* name;
-        int row;
-    };
-    constexpr Scroll scrolls[] = {{"chappic", "rib1", 44},  {"chappic", "rib2", 49},
-                                  {"chappic", "rib3", 49},  {"dollpic", "sur0a", 142},
-                                  {"dollpic", "sur0b", 14}, {"bpic", "board", 16},
-                                  {"chappic", "chap0", 0}};
-    for (const auto& s : scrolls) expect_scrolls_in(s.lib, s.name, s.row);
+    // Every place of the storyboard's table; the skater's path has a test of its own.
+    sb::for_each_place([](const sb::Shown& shown) {
+        const std::string lib(shown.library);
+        const uint16_t steps =
+            shown.steps_per_column_of.empty()
+                ? shown.steps
+                : uint16_t((pic(lib, std::string(shown.steps_per_column_of)).w + 3) / 4);
+        sb::for_each_step(shown, steps, [&](uint16_t n, sb::Place place) {
+            const std::string name(scenes::picture_name(shown.pattern, n).view());
+            if (shown.draw == sb::Draw::scroll) expect_scrolls_in(lib, name, place.y);
+            if (shown.draw == sb::Draw::at)
+                expect_on_screen(lib, name, int16_t(place.x), int16_t(place.y));
+        });
+    });
 }
 
 TEST(DefaultData, SkaterFramesStayOnTheScreenAlongThePath) {

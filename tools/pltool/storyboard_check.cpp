@@ -157,27 +157,18 @@ SceneJudgement judge_library(const std::string& path, const std::string& name,
                         ? 0
                         : static_cast<uint16_t>((carrier->second.picture.width + 3) / 4);
         }
-        for (uint16_t n = shown.first; n <= shown.last; ++n) {
+        sb::for_each_step(shown, steps, [&](uint16_t n, sb::Place place) {
             const std::string picture = expand(shown.pattern, n);
-            if (shown.draw == sb::Draw::path) {
-                if (xs.empty() || ys.empty()) {
-                    // Without the path, the frame must at least fit the screen.
-                    places.push_back({picture, {sb::Draw::scroll, {0, 0}}});
-                    path_noted = true;
-                } else {
-                    places.push_back({picture, {sb::Draw::at, {xs[n], ys[n]}}});
-                }
-                continue;
+            if (shown.draw != sb::Draw::path) {
+                places.push_back({picture, {shown.draw, place}});
+            } else if (xs.empty() || ys.empty()) {
+                // Without the path, the frame must at least fit the screen.
+                places.push_back({picture, {sb::Draw::scroll, {0, 0}}});
+                path_noted = true;
+            } else {
+                places.push_back({picture, {sb::Draw::at, {xs[n], ys[n]}}});
             }
-            for (uint16_t s = 0; s < steps; ++s) {
-                const int i = (n - shown.first) * steps + s;
-                places.push_back(
-                    {picture,
-                     {shown.draw,
-                      {static_cast<uint16_t>(shown.place.x + shown.x_step * i),
-                       static_cast<uint16_t>(shown.place.y + shown.y_half_step * i / 2)}}});
-            }
-        }
+        });
     });
     if (path_noted)
         judgement.notes.push_back(
