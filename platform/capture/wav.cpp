@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -56,9 +57,14 @@ bool WavWriter::append(std::span<const int16_t> samples) {
         samples = samples.first(size_t(room));
         full_ = true;
     }
-    buffer_.resize(samples.size() * 2);
+    const auto bytes = std::as_bytes(samples);
+    data_bytes_ += bytes.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        return file_.write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) &&
+               !full_;
+    }
+    buffer_.resize(bytes.size());
     for (size_t i = 0; i < samples.size(); ++i) put_u16(&buffer_[2 * i], uint16_t(samples[i]));
-    data_bytes_ += buffer_.size();
     return file_.write(buffer_) && !full_;
 }
 
