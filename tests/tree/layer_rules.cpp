@@ -80,6 +80,8 @@ std::string judge_include(std::string_view path, bool quoted, std::string_view h
         return "";
     }
 
+    if (starts_with(path, "platform/pc/") && !quoted && header == "png.h")
+        return "platform/pc includes <png.h> (the host's PNG files are platform/capture's)";
     if (starts_with(path, "platform/pc/") && quoted && header != "platform/platform.h" &&
         !starts_with(header, "platform/pc/"))
         return "platform/pc includes " + std::string(header) +

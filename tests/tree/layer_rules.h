@@ -6,7 +6,8 @@
 //     that ladder, platform/platform.h of the platform, and of the C++
 //     library only the headers that compute (no files, streams, clocks,
 //     threads, libpng, SDL);
-//   - platform/pc includes only itself and platform/platform.h;
+//   - platform/pc includes only itself and platform/platform.h, and not
+//     libpng (the host's PNG files are platform/capture's);
 //   - SDL (its headers, its calls, its CMake package) only in platform/sdl
 //     and its tests;
 //   - every quoted include is a path from the repository's root, the one

@@ -64,6 +64,7 @@ TEST(LayerRules, EachKindOfIncludeIsJudged) {
         {"platform/pc/memory.cpp", "#include \"runtime/heap.h\"", "platform/pc includes"},
         {"platform/pc/machine.cpp", "#include \"platform/capture/png.h\"", "platform/pc includes"},
         {"platform/pc/sound.cpp", "#include \"formats/png_io.h\"", "platform/pc includes"},
+        {"platform/pc/display.cpp", "#include <png.h>", "platform/pc includes <png.h>"},
         // SDL: the window's folder and its tests.
         {"platform/sdl/window.cpp", "#include <SDL.h>", ""},
         {"tests/platform/sdl/window_test.cpp", "#include <SDL.h>", ""},
