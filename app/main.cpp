@@ -123,6 +123,7 @@ int run(const app::HostOptions& options) {
         window_options.state_file = app::default_state_file();
         window_options.aspect = options.aspect;
         window_options.speed = options.speed;
+        window_options.volume_percent = options.volume;
         std::string error;
         window = sdl::make_window_frontend(window_options, error);
         if (!window) {

@@ -74,6 +74,7 @@ void Machine::Impl::dispatch_due() {
     if (clock.next_frame <= clock.now) {
         clock.set_next_frame(clock.next_frame + master_per_frame);
         frontend.frame(self);
+        if (keyboard.paused && !interrupts.in_service && !holding_pause) hold_pause();
         return;
     }
     if (clock.next_timer <= clock.now) {
@@ -81,6 +82,14 @@ void Machine::Impl::dispatch_due() {
         return;
     }
     if (!clock.events.empty() && clock.events.begin()->first <= clock.now) clock.take_event()();
+}
+
+void Machine::Impl::hold_pause() {
+    // The BIOS's pause loop: time passes, interrupts are served, the
+    // program does not go on.
+    holding_pause = true;
+    while (keyboard.paused) idle_until(clock.now + master_per_frame);
+    holding_pause = false;
 }
 
 void Machine::Impl::run_cpu_through(uint64_t ticks) {
@@ -202,7 +211,18 @@ bool Machine::break_pending() const {
 }
 
 void Machine::push_key(Key key) {
+    if (impl_->keyboard.paused) impl_->log("pause ends");
     if (!impl_->keyboard.push(key)) press_break();
+}
+
+void Machine::press_pause() {
+    if (impl_->keyboard.paused) return;
+    impl_->keyboard.paused = true;
+    impl_->log("key pause");
+}
+
+bool Machine::paused() const {
+    return impl_->keyboard.paused;
 }
 
 Key Frontend::next_key(Machine& machine) {

@@ -159,6 +159,12 @@ class Machine {
     // most 15 wait there; Ctrl-Break drops them and ends a wait for a key,
     // or else is pending for DOS.
     void push_key(Key key);
+    // The Pause key (Ctrl+Pause is Ctrl-Break, a key): the program stops at
+    // its next display frame and stays there, the timer interrupt and its
+    // hook running on as under the BIOS's pause, until the next key pushed,
+    // which ends the pause and is not typed.
+    void press_pause();
+    bool paused() const;
     // DOS has acted on a Ctrl-Break (issued interrupt 23h): the run's end, if
     // it ends, is the break's.
     bool break_issued() const;

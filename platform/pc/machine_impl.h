@@ -72,6 +72,8 @@ struct Machine::Impl {
     [[gnu::noinline]] void run_cpu_through(uint64_t ticks);
     void idle_until(uint64_t when);
     void dispatch_due();
+    void hold_pause();  // until the key that ends a pause
+    bool holding_pause = false;
 
     // ---- The timer interrupt (machine.cpp) ----
     void timer_edge();

@@ -69,6 +69,9 @@ double AudioOutput::update(pc::Machine& machine) {
     machine.speaker_rendered(*reader_, renderer_.events_rendered());
     if (speed_ != 1.0) resample(rendered_);
     if (rendered_.empty()) return 0;
+    const int level = muted_ ? 0 : volume_percent_;
+    if (level != 100)
+        for (int16_t& sample : rendered_) sample = int16_t(sample * level / 100);
     samples_ += rendered_.size();
     SDL_LockAudioDevice(device_);
     queue_.push(rendered_);

@@ -46,6 +46,11 @@ class AudioOutput {
 
     // A new machine's timeline from its power-on follows.
     void start_again();
+    // The sound's level, 0 to 100 per cent of the speaker's; muted is none
+    // at all, the level kept.
+    void set_volume(int percent) { volume_percent_ = percent; }
+    void set_muted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
 
     struct Stats {
         uint64_t samples = 0;  // handed to the device
@@ -71,6 +76,8 @@ class AudioOutput {
     // between the first two of them playing stands.
     std::vector<int16_t> pending_;
     double position_ = 0;
+    int volume_percent_ = 100;
+    bool muted_ = false;
 };
 
 }  // namespace sdl

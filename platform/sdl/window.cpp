@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/capture/screenshot.h"
@@ -162,6 +163,7 @@ class WindowFrontend final : public Window {
                         redraw = true;
                     break;
                 case SDL_TEXTINPUT: {
+                    if (std::exchange(skip_text_, false)) break;  // M's, for the sound
                     std::vector<pc::Key> typed;
                     keys_from_text(event.text.text, typed);
                     for (const pc::Key& key : typed) machine.push_key(key);
@@ -199,7 +201,33 @@ class WindowFrontend final : public Window {
             if (!event.repeat) screenshot(machine);
             return;
         }
-        if (const auto typed = key_from_press(key, modifiers)) {
+        const auto typed = key_from_press(key, modifiers);
+        if (machine.paused() && !is_modifier(key)) {
+            // The key that ends a pause is the BIOS's own, and so is the
+            // text it would type.
+            machine.push_key(typed.value_or(pc::Key{}));
+            SDL_FlushEvent(SDL_TEXTINPUT);
+            return;
+        }
+        if (key == SDLK_PAUSE && !(modifiers & KMOD_CTRL)) {
+            if (!event.repeat) {
+                machine.press_pause();
+                say("paused: any key goes on");
+            }
+            return;
+        }
+        // In the scenes (the graphics modes) the program reads no keys: M
+        // is the sound's. In the text screens it is a letter to type.
+        if (key == SDLK_m && !(modifiers & (KMOD_CTRL | KMOD_ALT)) && audio_ &&
+            machine.display().bios_mode > 3) {
+            if (!event.repeat) {
+                audio_->set_muted(!audio_->muted());
+                say(audio_->muted() ? "sound off (M turns it on)" : "sound on");
+            }
+            skip_text_ = true;
+            return;
+        }
+        if (typed) {
             // The program sees a break at its next DOS call, which a busy
             // scene may not make for seconds.
             if (typed->type == pc::Key::Type::ctrl_break && !event.repeat)
@@ -273,6 +301,7 @@ class WindowFrontend final : public Window {
     std::vector<uint8_t> shown_key_, key_scratch_;
     pc::Image shown_;
     bool closed_ = false;
+    bool skip_text_ = false;
     bool cursor_shown_ = true;
     double moved_s_ = 0;  // when the mouse last moved
     FILE* stats_ = nullptr;
@@ -300,6 +329,7 @@ std::unique_ptr<Window> make_window_frontend(const WindowOptions& options, std::
     std::string why;
     std::unique_ptr<AudioOutput> audio = AudioOutput::open(options.speed, why);
     if (!audio) video->notes.push_back("no sound: " + why);
+    if (audio) audio->set_volume(options.volume_percent);
     return std::make_unique<WindowFrontend>(options, std::move(video), std::move(audio));
 }
 

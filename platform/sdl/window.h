@@ -3,7 +3,10 @@
 //
 // The window is titled "Tinsel" and resizable; the display keeps its 4:3
 // shape (or 16:10 with aspect off) with sharp scaling, letterboxed.
-// Alt+Enter switches full screen (not in kiosk mode); the mouse cursor
+// Pause holds the program as the BIOS does (machine.h) until any key;
+// M mutes and unmutes the sound while the scenes play (in the text screens
+// it is a letter for the program). Alt+Enter switches full screen (not in
+// kiosk mode); the mouse cursor
 // hides after 2 s without movement, and always in full screen; the window's
 // place and full-screen state are kept for the next run; F12 saves a 1600 x 1200 PNG screenshot in
 // the demo directory ("tinsel-YYYYMMDD-HHMMSS.png") and says where on
@@ -35,6 +38,7 @@ struct WindowOptions {
     std::optional<bool> fill;  // none: fill in full screen only
     bool aspect = true;
     double speed = 1.0;
+    int volume_percent = 100;  // of the speaker's full sound; M mutes in the scenes
     // Where the window's place is kept between runs; none: not kept.
     std::optional<std::filesystem::path> state_file;
 };

@@ -324,6 +324,44 @@ def f12_where_the_directory_cannot_be_reached_says_so_and_plays_on(work):
         display.close()
 
 
+def loud_samples(path, start):
+    """The samples after byte start of a disk-audio file (16-bit) far from silence."""
+    with open(path, "rb") as f:
+        f.seek(start)
+        data = f.read()
+    values = [int.from_bytes(data[i:i + 2], "little", signed=True)
+              for i in range(0, len(data) - 1, 2)]
+    return sum(1 for v in values if abs(v) > 2000)
+
+
+def pause_freezes_the_picture_while_the_tune_plays_on(work):
+    display = Display(1024, 768)
+    sound = os.path.join(work, "sound.raw")
+    try:
+        run = Run(display, ["--kiosk", "--music", "yes"], work,
+                  env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound})
+        run.window()
+        time.sleep(10)  # into the first scene, its figures moving
+        run.key("Pause")
+        time.sleep(3)  # and its message gone
+        heard = os.path.getsize(sound)
+        shots = []
+        for _ in range(4):
+            shots.append(display.screenshot()[2])
+            time.sleep(0.7)
+        check(all(shot == shots[0] for shot in shots), "the picture moved while paused")
+        check(loud_samples(sound, heard) > 10000, "the tune stopped with the picture")
+        run.key("space")
+        time.sleep(1.5)
+        check(display.screenshot()[2] != shots[0], "the picture stayed after the key")
+        run.key("ctrl+Pause")
+        status, err = run.end()
+        check(status == 0, f"status {status}: {err}")
+        check("paused: any key goes on" in err, err)
+    finally:
+        display.close()
+
+
 CASES = {f.__name__: f for f in [
     kiosk_covers_the_screen_without_a_window_manager,
     a_display_that_does_not_answer_is_one_line_and_status_1,
@@ -332,6 +370,7 @@ CASES = {f.__name__: f for f in [
     a_kiosk_starts_again_a_minute_after_the_end,
     f12_says_where_the_screenshot_went_in_the_window_only,
     f12_where_the_directory_cannot_be_reached_says_so_and_plays_on,
+    pause_freezes_the_picture_while_the_tune_plays_on,
 ]}
 
 if __name__ == "__main__":

@@ -93,4 +93,69 @@ TEST(Keyboard, CtrlBreakDropsTheTypeAheadAndIsPendingOrEndsTheWait) {
     }
 }
 
+int timer_hooks = 0;
+void counting_timer_hook() {
+    ++timer_hooks;
+}
+
+// The program's work done by each time: a busy loop of block copies.
+struct Progress {
+    std::vector<std::pair<double, int>> samples;  // (demo seconds, work done)
+    int at(double second) const {
+        int done = 0;
+        for (const auto& [s, work] : samples)
+            if (s <= second) done = work;
+        return done;
+    }
+};
+
+Progress busy_until(pc::Machine& machine, double end_s) {
+    Progress progress;
+    int work = 0;
+    while (pc::seconds(machine.now()) < end_s) {
+        platform::spend(platform::Work::copy_byte, 200);
+        progress.samples.push_back({pc::seconds(machine.now()), ++work});
+    }
+    return progress;
+}
+
+TEST(Keyboard, PauseHoldsTheProgramWhileTheTimerRunsOnUntilAKeyItKeeps) {
+    const double frame_s = pc::seconds(pc::master_per_frame);
+    Typing plain;
+    const Progress unpaused = busy_until(*plain.machine, 2.5);
+    pc::make_current(nullptr);
+
+    Typing run;
+    platform::dos_set_vector(0x1C, counting_timer_hook);
+    platform::sti();
+    timer_hooks = 0;
+    run.machine->at(pc::master_ticks(1.0), [&] { run.machine->press_pause(); });
+    int hooks_at_pause = 0;
+    run.machine->at(pc::master_ticks(1.1), [&] { hooks_at_pause = timer_hooks; });
+    run.machine->at(pc::master_ticks(2.9), [&] {
+        EXPECT_TRUE(run.machine->paused());
+        EXPECT_GE(timer_hooks - hooks_at_pause, 30);  // 18.2 a second: the music plays on
+    });
+    run.push_at(3.0, byte('x'));  // ends the pause, not typed
+    const Progress paused = busy_until(*run.machine, 4.5);
+    EXPECT_FALSE(run.machine->paused());
+
+    // Nothing done from the frame after the Pause to the key.
+    EXPECT_EQ(paused.at(2.99), paused.at(1.0 + frame_s));
+    // And no jump: the work by 4.5 s is the unpaused run's by 2.5 s, less
+    // the part of a frame before the pause took hold.
+    EXPECT_NEAR(paused.at(4.5), unpaused.at(2.5), unpaused.at(frame_s) + 1);
+    run.machine->push_key(byte('y'));
+    EXPECT_EQ(run.read(1), "y");  // the 'x' was the pause's
+}
+
+TEST(Keyboard, CtrlBreakEndsAPauseAsABreak) {
+    Typing run;
+    run.machine->at(pc::master_ticks(0.5), [&] { run.machine->press_pause(); });
+    run.push_at(1.0, ctrl_break);
+    busy_until(*run.machine, 1.5);
+    EXPECT_FALSE(run.machine->paused());
+    EXPECT_TRUE(run.machine->break_pending());
+}
+
 }  // namespace

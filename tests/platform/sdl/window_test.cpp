@@ -152,6 +152,41 @@ TEST_F(Window, CtrlBreakEndsTheRunWhileTheProgramWaitsForAKey) {
     }
 }
 
+TEST_F(Window, PauseHoldsTheProgramUntilAKeyThatIsNotTyped) {
+    for (const SDL_Keycode ender : {SDLK_RETURN, SDLK_a}) {
+        push_key(SDLK_PAUSE);
+        // The key comes 0.5 s of demo time later, while the pause holds.
+        bool pressed = false;
+        machine_->at(machine_->now() + pc::master_ticks(0.5), [&] {
+            EXPECT_TRUE(machine_->paused());
+            push_key(ender);
+            if (ender == SDLK_a) push_text("a");  // a letter's text is the pause's too
+            pressed = true;
+        });
+        const uint64_t start = machine_->now();
+        run_frames(2);
+        EXPECT_TRUE(pressed);
+        EXPECT_FALSE(machine_->paused());
+        EXPECT_GE(machine_->now() - start, pc::master_ticks(0.5));
+    }
+    push_text("b");
+    EXPECT_EQ(platform::dos_read_key(), 'b');  // nothing the pauses took
+}
+
+TEST_F(Window, MMutesInTheScenesAndIsALetterInTheTextScreens) {
+    platform::bios_set_mode(4);
+    push_key(SDLK_m);
+    push_text("m");
+    run_frames(2);
+    platform::bios_set_mode(1);
+    push_key(SDLK_m);
+    push_text("m");
+    run_frames(2);
+    push_text("z");
+    EXPECT_EQ(platform::dos_read_key(), 'm');  // the text screen's only
+    EXPECT_EQ(platform::dos_read_key(), 'z');
+}
+
 TEST_F(Window, CtrlBreakWhileTheProgramRunsIsPendingForDos) {
     push_key(SDLK_PAUSE, KMOD_LCTRL);
     run_frames(2);
