@@ -36,6 +36,13 @@ class Display:
         os.close(write)
         with os.fdopen(read) as f:
             self.name = ":" + f.readline().strip()
+        # Answering, before anything is started on it.
+        for _ in range(100):
+            if subprocess.run(["xwininfo", "-root", "-display", self.name],
+                              capture_output=True).returncode == 0:
+                return
+            time.sleep(0.05)
+        raise AssertionError(f"Xvfb {self.name} does not answer")
 
     def env(self, **extra):
         env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy")
