@@ -71,8 +71,12 @@ std::unique_ptr<Video> Video::open(const VideoOptions& options, std::string& err
     if (!std::getenv("SDL_VIDEODRIVER") && (!wayland || !wayland[0]))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (!reached_a_display(error)) return nullptr;
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        const std::string why = SDL_GetError();
+        if (!reached_a_display(error)) {
+            if (!why.empty()) error += ": " + why;
+            return nullptr;
+        }
+        error = "cannot open a window: " + why;
         return nullptr;
     }
     if (!reached_a_display(error)) return nullptr;

@@ -31,7 +31,9 @@ class Display:
     def __init__(self, width, height):
         read, write = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+            # -noreset: a client that leaves (xwd, xdotool) does not make the
+            # server start over, refusing connections meanwhile.
+            ["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
