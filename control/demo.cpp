@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "runtime/heap.h"
 #include "scenes/scenes.h"
+#include "scenes/storyboard.h"
 
 namespace control {
 
@@ -61,8 +62,9 @@ void open_the_show() {
     graphics::set_mode(4);
     graphics::select_palette(5);
     graphics::clear_screen(1);
-    const graphics::Picture opening = piclib::pload("chap0");
-    graphics::move_to(0, 0);
+    constexpr scenes::storyboard::Shown shown = scenes::storyboard::opening;
+    const graphics::Picture opening = piclib::pload(shown.pattern);
+    graphics::move_to(shown.place.x, shown.place.y);
     graphics::draw_picture(opening);
     runtime::release(opening.addr);
 }

@@ -14,6 +14,7 @@
 #include "piclib/piclib.h"
 #include "platform/platform.h"
 #include "runtime/heap.h"
+#include "scenes/storyboard.h"
 
 namespace control {
 
@@ -201,13 +202,14 @@ std::string_view line_text(const std::array<uint8_t, 20>& line) {
 // S: the greeting and the three lines drawn on white, captured and saved.
 void render_and_save() {
     piclib::plopen("chappic");
-    const graphics::Picture greeting = piclib::pload("msg2");
+    constexpr scenes::storyboard::Shown shown = scenes::storyboard::greeting;
+    const graphics::Picture greeting = piclib::pload(shown.pattern);
     graphics::set_mode(4);
     graphics::select_palette(5);
     graphics::clear_screen(3);
     gs.text_foreground = 0;
     gs.text_background = 3;
-    graphics::move_to(72, 129);
+    graphics::move_to(shown.place.x, shown.place.y);
     graphics::draw_picture(greeting);
     runtime::release(greeting.addr);
     for (uint8_t i = 0; i < 3; ++i) {
