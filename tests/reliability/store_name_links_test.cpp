@@ -4,7 +4,9 @@
 // either saves the whole record as a file of its own or says it did not.
 //
 // The steps come from the file layer's hook in a run without a plant; each
-// run then plants at one of them, just before the host acts.
+// run then plants at one of them, just before the host acts. Readings of
+// the listing are left out: how many there are depends on the ticks of the
+// file system's clock, and they change nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,7 @@ std::vector<Step> steps_of_a_first_run(Bytes& record) {
     DemoRun run;
     std::vector<Step> steps;
     run.file_hook = [&](pc::FileStep step, std::string_view name) {
+        if (step == pc::FileStep::list) return;
         steps.push_back({step, std::string(name)});
     };
     run.keys = setup_keys;
@@ -85,8 +88,9 @@ TEST(StoreNameLinks, ALinkPlantedAtAnyStepOfTheSaveReachesNothingOutside) {
                 tinsel_test::write_bytes(outside, precious);
                 DemoRun run;
                 size_t seen = 0;
-                run.file_hook = [&](pc::FileStep, std::string_view) {
-                    if (seen++ == at) plant(kind, run.dir() / name, outside);
+                run.file_hook = [&](pc::FileStep step, std::string_view) {
+                    if (step != pc::FileStep::list && seen++ == at)
+                        plant(kind, run.dir() / name, outside);
                 };
                 run.keys = setup_keys;
                 const reliability::RunResult result = run.run();

@@ -49,6 +49,7 @@ TEST(TwoFirstRuns, EachSavesItsOwnNameOrSaysItDidNot) {
         DemoRun count;
         count.keys = shops[0].keys;
         count.file_hook = [&](pc::FileStep step, std::string_view name) {
+            if (step == pc::FileStep::list) return;  // as many as the clock's ticks make
             if (save_start < 0 && name == "dealer.$$$") save_start = steps;
             if (step == pc::FileStep::rename) rename = steps;
             ++steps;
@@ -66,8 +67,8 @@ TEST(TwoFirstRuns, EachSavesItsOwnNameOrSaysItDidNot) {
             DemoRun run;
             int seen = 0;
             int other_status = -1;
-            run.file_hook = [&](pc::FileStep, std::string_view) {
-                if (seen++ != at) return;
+            run.file_hook = [&](pc::FileStep step, std::string_view) {
+                if (step == pc::FileStep::list || seen++ != at) return;
                 const pid_t child = fork();
                 if (child == 0) {
                     DemoRun second(run.dir());
