@@ -190,9 +190,16 @@ bool Video::take_surface() {
     return true;
 }
 
+// SDL_MapRGB's own arithmetic for the 32-bit formats, without the call.
+uint32_t Video::map(int r, int g, int b) const {
+    const SDL_PixelFormat* f = surface_->format;
+    return uint32_t(r) >> f->Rloss << f->Rshift | uint32_t(g) >> f->Gloss << f->Gshift |
+           uint32_t(b) >> f->Bloss << f->Bshift | f->Amask;
+}
+
 uint32_t Video::pixel(int x, int y) const {
     const uint8_t* p = &image_.rgb[(size_t(y) * size_t(image_.width) + size_t(x)) * 3];
-    return SDL_MapRGB(surface_->format, p[0], p[1], p[2]);
+    return map(p[0], p[1], p[2]);
 }
 
 uint32_t Video::blend(const Tap& column, const Tap& row) const {
@@ -210,7 +217,7 @@ uint32_t Video::blend(const Tap& column, const Tap& row) const {
         rgb[i] =
             uint8_t((top * (256 - row.weight_256) + bottom * row.weight_256 + (1 << 15)) >> 16);
     }
-    return SDL_MapRGB(surface_->format, rgb[0], rgb[1], rgb[2]);
+    return map(rgb[0], rgb[1], rgb[2]);
 }
 
 SDL_Rect Video::draw(int x0, int y0, int x1, int y1) {
@@ -233,7 +240,8 @@ SDL_Rect Video::draw(int x0, int y0, int x1, int y1) {
                r.x;
     };
     // The row of source pixels in the surface's format, for the unblended ones.
-    std::vector<uint32_t> plain(size_t(image_.width));
+    std::vector<uint32_t>& plain = plain_;
+    plain.resize(size_t(image_.width));
     for (int oy = oy0; oy < oy1; ++oy) {
         const Tap& row = down_[size_t(oy)];
         uint32_t* out = line(oy);
@@ -263,22 +271,29 @@ void Video::show(const pc::Image& image) {
         redraw();
         return;
     }
-    // The rectangle round what changed.
-    int x0 = image.width, x1 = 0, y0 = image.height, y1 = 0;
+    // The bands of rows that changed, each with the columns round its
+    // change: two figures far apart cost their own sizes, not the space
+    // between them.
+    bands_.clear();
     const size_t stride = size_t(image.width) * 3;
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* a = &image.rgb[size_t(y) * stride];
         const uint8_t* b = &image_.rgb[size_t(y) * stride];
         if (std::memcmp(a, b, stride) == 0) continue;
-        y0 = std::min(y0, y);
-        y1 = y + 1;
         int first = 0, last = image.width - 1;
         while (std::memcmp(a + first * 3, b + first * 3, 3) == 0) ++first;
         while (std::memcmp(a + last * 3, b + last * 3, 3) == 0) --last;
-        x0 = std::min(x0, first);
-        x1 = std::max(x1, last + 1);
+        // A row next to the last band's joins it: their output rows share taps.
+        if (!bands_.empty() && bands_.back().y1 >= y - 1) {
+            Band& band = bands_.back();
+            band.x0 = std::min(band.x0, first);
+            band.x1 = std::max(band.x1, last + 1);
+            band.y1 = y + 1;
+        } else {
+            bands_.push_back({first, y, last + 1, y + 1});
+        }
     }
-    if (y0 >= y1) return;
+    if (bands_.empty()) return;
     image_.rgb = image.rgb;
     SDL_Surface* before = surface_;
     if (!take_surface()) return;
@@ -286,8 +301,13 @@ void Video::show(const pc::Image& image) {
         redraw();
         return;
     }
-    const SDL_Rect rects[2] = {draw(x0, y0, x1, y1), paint_overlay()};
-    SDL_UpdateWindowSurfaceRects(window_, rects, rects[1].w > 0 ? 2 : 1);
+    rects_.clear();
+    for (const Band& band : bands_) {
+        const SDL_Rect drawn = draw(band.x0, band.y0, band.x1, band.y1);
+        if (drawn.w > 0) rects_.push_back(drawn);
+    }
+    if (const SDL_Rect box = paint_overlay(); box.w > 0) rects_.push_back(box);
+    if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
     ++presented;
 }
 

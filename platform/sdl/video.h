@@ -66,6 +66,7 @@ class Video {
     void set_fullscreen(bool full);
     // Draws the window pixels that the source pixels [x0, x1) x [y0, y1) touch.
     SDL_Rect draw(int x0, int y0, int x1, int y1);
+    uint32_t map(int r, int g, int b) const;  // a colour in the surface's format
     uint32_t pixel(int x, int y) const;
     SDL_Rect paint_overlay();  // over what is drawn; the box, empty when none
     uint32_t blend(const Tap& column, const Tap& row) const;
@@ -81,6 +82,15 @@ class Video {
     Placement place_;
     std::vector<Tap> across_, down_;
     Overlay overlay_;
+    // Scratch kept between frames: the changed bands of source rows
+    // [y0, y1) with their columns [x0, x1), the rectangles handed to the
+    // window system, a row in the surface's format.
+    struct Band {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Band> bands_;
+    std::vector<SDL_Rect> rects_;
+    std::vector<uint32_t> plain_;
 };
 
 }  // namespace sdl

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -120,7 +121,7 @@ class WindowFrontend final : public Window {
     }
 
     void start_again() override {
-        shown_key_.clear();
+        shown_regs_.clear();
         pacer_ = Pacer(options_.speed);
         if (audio_) audio_->start_again();
     }
@@ -236,8 +237,8 @@ class WindowFrontend final : public Window {
         }
     }
 
-    // What decides the picture, but for the time: the registers and video memory.
-    void display_key(const pc::DisplayState& d, std::vector<uint8_t>& out) {
+    // What decides the picture, but for the time and video memory: the registers.
+    static void registers(const pc::DisplayState& d, std::vector<uint8_t>& out) {
         out.clear();
         out.push_back(d.bios_mode);
         out.push_back(d.mode_control);
@@ -245,16 +246,22 @@ class WindowFrontend final : public Window {
         out.insert(out.end(), d.crtc.begin(), d.crtc.end());
         out.insert(out.end(), d.palette_regs.begin(), d.palette_regs.end());
         out.push_back(uint8_t(d.palette_regs_active | d.blink << 1));
-        out.insert(out.end(), d.vram.begin(), d.vram.end());
     }
 
     void show(const pc::Machine& machine) {
         const pc::DisplayState display = machine.display();
-        display_key(display, key_scratch_);
+        registers(display, regs_scratch_);
+        // A frame like the last costs a compare of the video memory, no copy.
+        const bool same =
+            regs_scratch_ == shown_regs_ && display.vram.size() == shown_vram_.size() &&
+            std::memcmp(display.vram.data(), shown_vram_.data(), shown_vram_.size()) == 0;
         // Text modes blink with time: their picture is looked at every frame.
         const bool text_mode = display.bios_mode <= 3;
-        if (!text_mode && key_scratch_ == shown_key_) return;
-        std::swap(shown_key_, key_scratch_);
+        if (same && !text_mode) return;
+        if (!same) {
+            std::swap(shown_regs_, regs_scratch_);
+            shown_vram_.assign(display.vram.begin(), display.vram.end());
+        }
         pc::Image image = pc::render_display(display, machine.cursor_location(), machine.now());
         if (image.width == shown_.width && image.rgb == shown_.rgb) return;
         shown_ = std::move(image);
@@ -298,7 +305,7 @@ class WindowFrontend final : public Window {
     std::unique_ptr<AudioOutput> audio_;
     Pacer pacer_;
     Uint64 start_;
-    std::vector<uint8_t> shown_key_, key_scratch_;
+    std::vector<uint8_t> shown_regs_, regs_scratch_, shown_vram_;
     pc::Image shown_;
     bool closed_ = false;
     bool skip_text_ = false;

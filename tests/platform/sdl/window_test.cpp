@@ -7,15 +7,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/pc/display.h"
 #include "platform/platform.h"
+#include "platform/sdl/layout.h"
 
 namespace {
 
@@ -234,6 +238,47 @@ TEST_F(Window, F12SavesA1600By1200ScreenshotInTheDemoDirectory) {
         EXPECT_EQ(shot.filename().string().rfind("tinsel-", 0), 0u) << shot;
         EXPECT_EQ(png_size(shot), (std::pair<uint32_t, uint32_t>{1600, 1200}));
     }
+}
+
+// The window's pixels where the picture is, as RGB.
+pc::Image window_picture() {
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+    EXPECT_NE(window, nullptr);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface) return {};
+    const sdl::Placement place = sdl::place_picture(surface->w, surface->h, 320, 200, true);
+    const sdl::Rect& r = place.picture;
+    pc::Image out{r.w, r.h, std::vector<uint8_t>(size_t(r.w) * size_t(r.h) * 3)};
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+            const auto* row = static_cast<const uint8_t*>(surface->pixels) +
+                              size_t(r.y + y) * size_t(surface->pitch);
+            uint32_t pixel;
+            std::memcpy(&pixel, row + size_t(r.x + x) * 4, 4);
+            SDL_GetRGB(pixel, surface->format, &out.rgb[(size_t(y) * r.w + x) * 3],
+                       &out.rgb[(size_t(y) * r.w + x) * 3 + 1],
+                       &out.rgb[(size_t(y) * r.w + x) * 3 + 2]);
+        }
+    return out;
+}
+
+TEST_F(Window, ChangesFarApartAreDrawnAsTheWholePictureScaled) {
+    platform::bios_set_mode(4);
+    run_frames(2);
+    std::span<uint8_t> vram = platform::video_memory(0xB800);
+    // Two small figures at opposite corners, in both fields, and then one of
+    // them moved: only the bands of rows that changed are drawn again.
+    for (const size_t at : {size_t(0), size_t(0x2000), size_t(0x1F00), size_t(0x3F00)})
+        for (size_t i = 0; i < 6; ++i) vram[at + i + 40] = uint8_t(0x1B * (i + 1));
+    run_frames(2);
+    for (size_t i = 0; i < 6; ++i) vram[0x1F00 + 40 + i] = 0, vram[0x1F00 + 44 + i] = 0xE4;
+    run_frames(2);
+    const pc::Image shown = window_picture();
+    const pc::Image expected =
+        sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
+    ASSERT_EQ(shown.width, expected.width);
+    EXPECT_TRUE(shown.rgb == expected.rgb);
 }
 
 TEST_F(Window, AStillPictureIsDrawnOnceAndAChangeOnceMore) {
