@@ -35,6 +35,7 @@ void OutputFile::fail(int error_number) {
 
 bool OutputFile::write(std::span<const uint8_t> bytes) {
     if (!file_ || errno_) return false;
+    if (bytes.empty()) return true;
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail(errno);
     return errno_ == 0;
