@@ -70,6 +70,7 @@ void open_the_show() {
 }
 
 void begin_pass(bool first_pass) {
+    if (pass_listener) pass_listener(first_pass);
     runtime::heap_reset();
     if (music_on == 1 && !first_pass) music::music_start();
 }

@@ -29,4 +29,9 @@ constexpr std::array<void (*)(), 4> cycle_scenes{scenes::scene_chappic, scenes::
 // the melody started again when music_on.
 void begin_pass(bool first_pass);
 
+// Sees each pass start, with the opening picture on the screen and before
+// the melody starts again; the host's recordings find the passes by it. It
+// takes no time and changes nothing.
+inline void (*pass_listener)(bool first_pass) = nullptr;
+
 }  // namespace control
