@@ -61,6 +61,18 @@ bool prepare_demo_dir(const std::filesystem::path& dir, std::string& why) {
     return true;
 }
 
+// The recorder of the run in progress, which the program's pass listener
+// tells of each pass.
+capture::Recorder* pass_recorder = nullptr;
+
+void pass_starts(bool first_pass) {
+    // With music, the melody starts with the title and again at each pass
+    // after the first.
+    const bool melody_from_start = control::music_on != 1 || !first_pass;
+    if (pass_recorder && pass_recorder->pass_starts(pc::current(), melody_from_start))
+        throw platform::ProgramExit{0};
+}
+
 int run(const app::HostOptions& options) {
     std::filesystem::path demo_dir;
     if (options.dir) {
@@ -159,12 +171,17 @@ int run(const app::HostOptions& options) {
         pc::Machine machine(config, frontend);
         pc::make_current(&machine);
         recorder.arm(machine);
+        pass_recorder = &recorder;
+        control::pass_listener = pass_starts;
         try {
             runtime::start(control::demo_main);
         } catch (const platform::ProgramExit& exit) {
             status = exit.code;
         }
+        control::pass_listener = nullptr;
+        pass_recorder = nullptr;
         recorder.finish(machine, errors);
+        if (recorder.video_failed()) status = environment_status;
         end_ticks = machine.now();
         ran_out = frontend.ran_out();
         // A program that ended by itself leaves its last screen up, as the

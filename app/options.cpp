@@ -94,6 +94,42 @@ const std::map<std::string, Setter>& valued_options() {
                      std::string& e) { return path_value(v, o.recording.wav, e); }},
         {"--trace", [](HostOptions& o, const std::string& v,
                        std::string& e) { return path_value(v, o.trace, e); }},
+        {"--video",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             if (!path_value(v, o.recording.video, e)) return false;
+             if (capture::video_format(v)) return true;
+             e = "'" + v + "' is not a .mp4 or .mkv file";
+             return false;
+         }},
+        {"--video-size",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             const size_t x = v.find('x');
+             int width = 0, height = 0;
+             const char* range = "not WIDTHxHEIGHT, even numbers from 2 to 4096";
+             if (x == std::string::npos || !whole_value(v.substr(0, x), 2, 4096, width, e, range) ||
+                 !whole_value(v.substr(x + 1), 2, 4096, height, e, range))
+                 return false;
+             if (width % 2 || height % 2) {
+                 e = range;
+                 return false;
+             }
+             o.recording.video_size = {width, height};
+             return true;
+         }},
+        {"--video-from",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             if (v != "title" && v != "pass") {
+                 e = "'" + v + "' is not title or pass";
+                 return false;
+             }
+             o.recording.video_from_title = v == "title";
+             return true;
+         }},
+        {"--passes",
+         [](HostOptions& o, const std::string& v, std::string& e) {
+             return whole_value(v, 1, 100'000, o.recording.passes, e,
+                                "a whole number, 1 to 100000");
+         }},
         {"--machine",
          [](HostOptions& o, const std::string& v, std::string& e) {
              static const std::map<std::string, pc::Kind> kinds = {
@@ -410,6 +446,12 @@ std::string usage() {
   --screenshot-at-exit FILE  a PNG of the display as the run ends
   --dump-video FILE      the raw screen memory as the run ends
   --wav FILE             the speaker's sound as a WAV file
+  --video FILE           the display and the sound as a video: FILE.mp4
+                         (H.264 and AAC, for a television) or FILE.mkv
+                         (lossless); from the first whole pass on
+  --video-size WxH       the video's frame (default 1440x1080)
+  --video-from title|pass  start the video at the title, or at a pass
+  --passes N             end the run after N whole passes of the cycle
   --trace FILE           one line per machine event; --trace-ticks adds ticks
   --music yes|no         answer the music question with this key
   --machine pc|jr|at     the machine emulated (default pc)

@@ -4,6 +4,7 @@
 
 #include "platform/capture/screenshot.h"
 #include "platform/capture/video_dump.h"
+#include "platform/capture/video_recording.h"
 #include "platform/capture/wav.h"
 #include "platform/pc/display.h"
 #include "platform/pc/sound.h"
@@ -62,6 +63,17 @@ void Recorder::arm(pc::Machine& machine) {
     if (recording_.break_after_seconds)
         machine.at(pc::master_ticks(*recording_.break_after_seconds),
                    [&machine] { machine.press_break(); });
+    if (recording_.video) {
+        video_ = std::make_unique<VideoRecording>(*recording_.video, recording_.video_size,
+                                                  recording_.passes);
+        std::string error;
+        if (!video_->open(machine, error)) {
+            errors_.push_back(error);
+            video_.reset();
+        } else if (recording_.video_from_title) {
+            video_->start(machine);
+        }
+    }
     if (recording_.wav) {
         sound_ = std::make_unique<Sound>();
         std::string error;
@@ -94,6 +106,7 @@ bool Recorder::finish(pc::Machine& machine, std::vector<std::string>& errors) {
     if (recording_.dump_video &&
         !write_video_dump(*recording_.dump_video, machine.display(), error))
         errors.push_back(error);
+    if (video_ && !video_->finish(machine, error)) errors.push_back(error);
     if (sound_) {
         record_sound(machine);
         if (!sound_->wav.finish(error)) {
@@ -110,6 +123,19 @@ bool Recorder::finish(pc::Machine& machine, std::vector<std::string>& errors) {
         sound_.reset();
     }
     return errors.size() == before;
+}
+
+bool Recorder::pass_starts(pc::Machine& machine, bool melody_from_start) {
+    if (video_failed()) return true;
+    if (!melody_from_start) return false;
+    ++pass_starts_;
+    if (video_ && pass_starts_ == 1) video_->start(machine);
+    if (video_ && pass_starts_ > 1) video_->pass_done(machine, pass_starts_ - 1);
+    return recording_.passes > 0 && pass_starts_ > recording_.passes;
+}
+
+bool Recorder::video_failed() const {
+    return recording_.video && (!video_ || video_->failed());
 }
 
 }  // namespace capture

@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/video.h"
 #include "platform/capture/wav.h"
 #include "platform/pc/machine.h"
 
 namespace capture {
+
+class VideoRecording;
 
 struct Screenshot {
     double seconds;
@@ -31,6 +34,11 @@ struct Recording {
     std::optional<std::filesystem::path> wav;
     uint64_t wav_limit_bytes = wav_max_data_bytes;  // lower in tests of a full file
     std::optional<double> break_after_seconds;
+    std::optional<std::filesystem::path> video;
+    VideoSize video_size;
+    bool video_from_title = false;  // else from the first whole pass
+    // The whole passes of the cycle the run plays; 0: no end.
+    int passes = 0;
 };
 
 class Recorder {
@@ -48,6 +56,15 @@ class Recorder {
     // screenshot whose time the run never reached) to errors.
     bool finish(pc::Machine& machine, std::vector<std::string>& errors);
 
+    // A pass of the cycle starts. A whole pass starts with the melody from
+    // its beginning (or with no music): with music, the pass after the title
+    // is not one, since the melody began with the title. The video starts
+    // at the first whole pass. True when the run should end here: the passes
+    // asked for are played, or the video could not be written.
+    bool pass_starts(pc::Machine& machine, bool melody_from_start);
+    // The video could not be made or written: the run ends for it.
+    bool video_failed() const;
+
   private:
     struct Sound;
     void record_sound(pc::Machine& machine);
@@ -57,6 +74,8 @@ class Recorder {
     std::vector<std::string> errors_;  // from the timed screenshots and the start of the WAV
     std::vector<bool> taken_;
     std::unique_ptr<Sound> sound_;
+    std::unique_ptr<VideoRecording> video_;
+    int pass_starts_ = 0;  // whole passes started
 };
 
 }  // namespace capture

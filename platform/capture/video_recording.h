@@ -1,0 +1,73 @@
+// A video of a run: frames at the file's own rate taken from demo time, the
+// speaker's sound beside them, from a start to an end the host gives.
+//
+// Frame k is the display at demo time start + k / rate (rounded to the
+// master clock), as a screenshot at that time shows it. The sound is the
+// samples the WAV recording holds for the same span: the speaker renderer
+// runs from the start of the run, and what comes before the video's start
+// is passed over, so that the sound at a pass's start is what follows the
+// pass before it. A rate of 60 frames a second is 800 samples a frame.
+//
+// Progress goes to standard error: one line that updates on a terminal,
+// else a line at each pass's end and at the end.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/capture/video.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/sound.h"
+
+namespace capture {
+
+class VideoRecording {
+  public:
+    VideoRecording(std::filesystem::path file, VideoSize size, int passes);
+    VideoRecording(VideoRecording&&) = delete;  // the machine's timed events point at it
+
+    // Creates the file and follows the speaker; false with error when the
+    // file cannot be made.
+    bool open(pc::Machine& machine, std::string& error);
+    void start(pc::Machine& machine);
+    // A pass ends here (passes_done of passes asked); false with error when
+    // the file failed.
+    void pass_done(pc::Machine& machine, int passes_done);
+    // Ends the recording at the machine's time: the frames before it, the
+    // sound up to it. False with error when the file could not be written.
+    bool finish(pc::Machine& machine, std::string& error);
+
+    bool started() const { return started_; }
+    // A write failed: the run should end.
+    bool failed() const { return failed_; }
+
+  private:
+    void render_sound(pc::Machine& machine, bool keep);
+    void schedule_sound(pc::Machine& machine);
+    void schedule_frame(pc::Machine& machine);
+    uint64_t frame_ticks(uint64_t frame) const;
+    void take_frame(pc::Machine& machine);
+    void report(pc::Machine& machine, bool line_end);
+
+    std::filesystem::path path_;
+    VideoSize size_;
+    int passes_;
+    VideoWriter writer_;
+    pc::SpeakerRenderer renderer_;
+    size_t reader_ = 0;
+    std::vector<int16_t> block_;
+    bool open_ = false;
+    bool started_ = false;
+    bool finished_ = false;
+    bool failed_ = false;
+    uint64_t start_ticks_ = 0;
+    uint64_t first_pass_ticks_ = 0;  // the length of the first pass recorded
+    int passes_done_ = 0;
+    bool terminal_ = false;
+    std::chrono::steady_clock::time_point started_at_, reported_at_;
+};
+
+}  // namespace capture

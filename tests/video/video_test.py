@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Video files for real: tinsel records them headless, and Debian's ffprobe
+and ffmpeg read them back. Usage: video_test.py TINSEL CASE. Exit 77 (a
+skip) when ffprobe or ffmpeg is missing."""
+
+import json
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FPS = 60
+MASTER_HZ = 14_318_180
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def run_tinsel(tinsel, work, *args, fsize=None):
+    def limit():
+        if fsize is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
+
+    return subprocess.run([tinsel, "--headless", "--dir", os.path.join(work, "shop"),
+                           "--keys", "yyy", *args], cwd=work, capture_output=True,
+                          text=True, timeout=600, preexec_fn=limit)
+
+
+def probe(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-of", "json", "-show_streams",
+                          "-show_format", path], capture_output=True, text=True, check=True)
+    return json.loads(out.stdout)
+
+
+def decoded_frame(path, index, width, height):
+    """Frame `index` of the file, as rgb24 bytes."""
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf",
+                          f"select=eq(n\\,{index})", "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True)
+    if len(out.stdout) != width * height * 3:
+        fail(f"{path}: frame {index} decoded to {len(out.stdout)} bytes")
+    return out.stdout
+
+
+def pass_starts(tinsel, work, passes):
+    """The demo times at which the whole passes start, from the DOS trace: the
+    first scene opens its library at each pass's start, and once more in the
+    pass (the closing scroll); the first pass after the title is the lead-in
+    the melody started before."""
+    trace = os.path.join(work, "passes.trace")
+    result = run_tinsel(tinsel, work, "--music", "yes", "--passes", str(passes + 1),
+                        "--trace", trace)
+    if result.returncode != 0:
+        fail("the traced run ended with " + str(result.returncode) + ": " + result.stderr)
+    opens = [float(line.split()[0]) for line in open(trace)
+             if " dos 3d chappic.pl " in line]
+    # opens[0] is the title's; then two a pass.
+    return opens[1::2][1:]
+
+
+def case_mp4_is_h264_and_aac_at_60_frames_and_lasts_its_passes(tinsel, work):
+    passes = 2
+    starts = pass_starts(tinsel, work, passes)
+    if len(starts) < passes + 1:
+        fail(f"the trace shows {len(starts)} pass starts")
+    expected_s = starts[passes] - starts[0]
+    video = os.path.join(work, "window.mp4")
+    result = run_tinsel(tinsel, work, "--music", "yes", "--passes", str(passes),
+                        "--video", video)
+    if result.returncode != 0:
+        fail(f"status {result.returncode}: {result.stderr}")
+    if "video: " not in result.stderr or "frames" not in result.stderr:
+        fail("no progress on standard error: " + result.stderr)
+    info = probe(video)
+    streams = {s["codec_type"]: s for s in info["streams"]}
+    v, a = streams.get("video"), streams.get("audio")
+    if not v or not a or len(info["streams"]) != 2:
+        fail("streams: " + str([s["codec_type"] for s in info["streams"]]))
+    want = {"codec_name": "h264", "pix_fmt": "yuv420p", "width": 1440, "height": 1080,
+            "r_frame_rate": f"{FPS}/1"}
+    for key, value in want.items():
+        if v.get(key) != value:
+            fail(f"video {key} is {v.get(key)}, not {value}")
+    if v.get("profile") not in ("Main", "High") or int(v.get("level", 99)) > 42:
+        fail(f"profile {v.get('profile')} level {v.get('level')}")
+    if a.get("codec_name") != "aac" or a.get("sample_rate") != "48000":
+        fail(f"sound {a.get('codec_name')} at {a.get('sample_rate')}")
+    frames = int(v["nb_frames"])
+    for what, seconds in (("frames", frames / FPS), ("video", float(v["duration"])),
+                          ("sound", float(a["duration"]))):
+        if abs(seconds - expected_s) > 1 / FPS:
+            fail(f"the {what} lasts {seconds:.4f} s, {passes} passes {expected_s:.4f} s")
+
+
+def case_the_picture_keeps_its_shape_on_black_bars(tinsel, work):
+    # frame size -> the picture's area (x, y, width, height)
+    table = [((1920, 1080), (240, 0, 1440, 1080)),
+             ((960, 720), (0, 0, 960, 720)),
+             ((1440, 1200), (0, 60, 1440, 1080))]
+    for (width, height), (x, y, w, h) in table:
+        video = os.path.join(work, f"{width}x{height}.mp4")
+        # The opening picture of the first pass.
+        result = run_tinsel(tinsel, work, "--music", "no", "--passes", "1",
+                            "--video-size", f"{width}x{height}", "--video", video)
+        if result.returncode != 0:
+            fail(f"{width}x{height}: status {result.returncode}: {result.stderr}")
+        info = probe(video)["streams"][0]
+        if (info["width"], info["height"]) != (width, height):
+            fail(f"{width}x{height}: the file is {info['width']}x{info['height']}")
+        rgb = decoded_frame(video, 0, width, height)
+
+        def pixel(px, py):
+            at = (py * width + px) * 3
+            return rgb[at:at + 3]
+
+        bars = [(px, py) for px in range(0, width, 7) for py in range(0, height, 7)
+                if not (x <= px < x + w and y <= py < y + h)]
+        lit = [p for p in bars if max(pixel(*p)) > 24]
+        if lit:
+            fail(f"{width}x{height}: the bars are not black at {lit[:3]}")
+        inside = [(px, py) for px in range(x + 8, x + w - 8, 5) for py in range(y + 8, y + h - 8, 5)]
+        if not any(max(pixel(*p)) > 64 for p in inside):
+            fail(f"{width}x{height}: nothing shows in the picture's area")
+
+
+def case_a_video_that_cannot_be_written_is_status_1_and_no_file(tinsel, work):
+    cases = [("no folder", os.path.join(work, "missing", "v.mp4"), None),
+             ("a full disk", os.path.join(work, "full.mp4"), 256 * 1024)]
+    for name, video, fsize in cases:
+        result = run_tinsel(tinsel, work, "--music", "yes", "--passes", "1", "--video", video,
+                            fsize=fsize)
+        if result.returncode != 1:
+            fail(f"{name}: status {result.returncode}, not 1: {result.stderr}")
+        if video not in result.stderr:
+            fail(f"{name}: standard error does not name the file: {result.stderr}")
+        if os.path.exists(video):
+            fail(f"{name}: the partial file is left behind")
+
+
+def case_video_options_that_cannot_be_are_usage_errors(tinsel, work):
+    table = [["--video", "v.avi"], ["--video-size", "1441x1080"], ["--video-size", "1440"],
+             ["--video-from", "middle"], ["--passes", "0"]]
+    for args in table:
+        result = run_tinsel(tinsel, work, *args)
+        if result.returncode != 64 or args[0] not in result.stderr:
+            fail(f"{args}: status {result.returncode}: {result.stderr}")
+
+
+def main():
+    tinsel, case = sys.argv[1], sys.argv[2]
+    if not shutil.which("ffprobe") or not shutil.which("ffmpeg"):
+        print("SKIP: ffprobe and ffmpeg (Debian's ffmpeg package) are not installed")
+        sys.exit(77)
+    with tempfile.TemporaryDirectory(prefix="tinsel-video-") as work:
+        globals()["case_" + case](tinsel, work)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
