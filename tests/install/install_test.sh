@@ -18,16 +18,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The manual pages: no warnings from groff, and the README's tables in them.
 for page in tinsel pltool; do
-    file="$prefix/share/man/man1/$page.1"
+    file="$prefix/share/man/man1/$page.1.gz"
     [ -f "$file" ] || fail "no $file"
-    warnings="$(groff -man -ww -z "$file" 2>&1)"
+    warnings="$(zcat "$file" | groff -man -ww -z 2>&1)"
     [ -z "$warnings" ] || fail "$page.1: $warnings"
 done
-text="$(MANWIDTH=100 man -l "$prefix/share/man/man1/tinsel.1" 2> /dev/null)"
+text="$(MANWIDTH=100 man -l "$prefix/share/man/man1/tinsel.1.gz" 2> /dev/null)"
 for said in "--kiosk" "--print-config" "EXIT STATUS" "ALLOC" "tinsel.conf"; do
     grep -q -- "$said" <<< "$text" || fail "tinsel(1) does not say $said"
 done
-MANWIDTH=100 man -l "$prefix/share/man/man1/pltool.1" 2> /dev/null | grep -q "pltool pack" ||
+MANWIDTH=100 man -l "$prefix/share/man/man1/pltool.1.gz" 2> /dev/null | grep -q "pltool pack" ||
     fail "pltool(1) has no synopsis"
 
 # The metainfo and the desktop entry.
