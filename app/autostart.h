@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting with the desktop session: an XDG autostart entry,
 // $XDG_CONFIG_HOME/autostart/tinsel.desktop (else ~/.config/autostart/),
 // that starts this tinsel with its settings file, and nothing else.

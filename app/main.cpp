@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tinsel program: takes the host options, builds the emulated PC with a
 // front end, runs the program on it and turns its end into the exit status.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host options: what the platform takes off the command line before the
 // program sees the rest of it as its command tail.
 #pragma once

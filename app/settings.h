@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: the host options a shop keeps, read before the command
 // line (which wins over it).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the benchmarks share: a current machine in mode 4, and a patterned
 // 2-bit picture in the heap.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A crowded demo directory costs no more than an empty one: the program's
 // first start (the setup with the default name, saved) and then passes of
 // the cycle until Ctrl-Break, in a demo directory with no other file and in

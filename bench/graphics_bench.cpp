@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics package's heavy paths on the host: a full-screen draw (the
 // frame path of every animation), the scroll's 79 x 200 byte capture aligned
 // and shifted, and a thousand glyphs in the four-colour mode.

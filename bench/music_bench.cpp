@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host time of the sound: the speaker renderer over one pass of the tune
 // (the SDL front end renders a frame's worth at a time; it must run far
 // faster than real time), the tick routine, and a long delay's passes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole passes of the cycle on the default data, headless: the host time of
 // one pass against its demo time, the demo time of every scene on each
 // machine kind, and one pass against a plain copy of the bytes it moves.

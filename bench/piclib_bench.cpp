@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture library's costs: packing a full-screen picture on the host,
 // and loading one through the program on the emulated PC (host time, and
 // the machine's own time per load as a counter).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host time of the scenes' heavy routines: the generator, the three
 // transitions at the sizes the scenes use, and one whole scene.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The build's generators (the icon, the default data, the melody, the
 # embedding) run on the build machine, also when the program is built for
 # another one. A native build names them in tinsel-host-tools.cmake in its

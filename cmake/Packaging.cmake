@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages by CPack: `cpack -G DEB` in a release build (amd64) or in
 # the arm64 cross build. What the package holds is what `cmake --install`
 # puts under /usr; the documents Debian asks for (copyright, changelog) come

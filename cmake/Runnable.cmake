@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tinsel_runnable(<var> <target>): the command by which tests start one of
 # our programs. Natively that is the program itself; when cross-compiling it
 # is a small script that starts the program under CMAKE_CROSSCOMPILING_EMULATOR,

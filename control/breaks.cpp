@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-Break: checking at every DOS call, and the handler that silences the
 // speaker, gives the timer and both vectors back, and ends the program.
 #include "control/breaks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-Break: checking at every DOS call, and the handler that gives the
 // timer and the speaker back before the program ends.
 #pragma once

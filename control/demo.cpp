@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // demo_main: the music question, the arming of Ctrl-Break and the melody,
 // the title, and the endless cycle of the four scenes.
 #include "control/demo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own entry and the endless cycle of scenes.
 #pragma once
 

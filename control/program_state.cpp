@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every subsystem's global records back to their start values, as loading
 // the program gives them: the heap empty, no library open, the generator at
 // its seed, the music silent, no files in the table.

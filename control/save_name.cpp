@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The safe save of the store name (see save_name.h).
 #include "control/save_name.h"
 

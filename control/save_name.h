@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the store name so that a crash or a full disk never leaves a
 // partial "dealer.pic": written under a temporary name, checked, renamed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first-run setup: the instructions, the default-name question, the
 // three-line editor, the confirmation, and the store name saved as a picture.
 #include "control/setup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first-run store-name setup, which makes "dealer.pic".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default data built from data/ during the build: the picture libraries
 // and the path files, served when the demo directory has no file of that name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library files and picture files as bytes on the host.
 #include "formats/libfile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library files and picture files as bytes on the host: the writer pltool
 // uses, and readers that follow the program's own loading rules, so that a
 // tool can tell what the program would make of a file.

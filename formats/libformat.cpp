@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures from images and back, the run-length stream, records and colours.
 #include "formats/libformat.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture libraries and picture files as bytes on the host: pictures from
 // images and back, the run-length packer, library and picture-file writers
 // and readers. Pure host code over std::vector, used by pltool and by tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Manifests: parsing every line with all its faults, and quoting words.
 #include "formats/manifest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Manifests: the text lists of pictures that pltool packs into a library and
 // that extract writes beside the pictures it takes out. One picture a line:
 //

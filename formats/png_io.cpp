@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG images in through libpng's reader, by their stored values; out through
 // its row writer, which takes RGB, RGBA and indexed rows alike and adds no
 // chunk of its own choosing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG images in and out, through libpng: any PNG read as RGBA by its stored
 // values and mapped to pixel values by colour; the tree's one PNG writer
 // (RGB, RGBA or indexed), which the screenshots, the icon, the art generator

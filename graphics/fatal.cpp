@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fatal_msgs: the texts through the screen's write entry, then the run-time's exit.
 #include "graphics/fatal.h"
 

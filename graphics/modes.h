@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Video modes, machine detection, palettes, screen clearing, retrace waits,
 // and the graphics package's one global record.
 //

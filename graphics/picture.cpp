@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture records: make, capture and draw them; the data area's byte blocks.
 //
 // Pictures come from data files, so neither a Picture's fields nor the

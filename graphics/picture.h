@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture records: make, capture and draw them; the current position.
 //
 // A Picture is one heap block of the data area, referred to by the address

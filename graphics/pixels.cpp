@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pixel writers of every layout, plot and the clipped single-pixel path.
 #include "graphics/pixels.h"
 

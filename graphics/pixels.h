@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen memory layout, the row tables, the pixel writers and plot.
 //
 // Every drawing operation finds a row of the screen through one of four

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text output: the write entry, the cursor, the character renderers of every
 // mode, the cursor display and row clearing.
 #include "graphics/text.h"

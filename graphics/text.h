@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text output on the screen in every mode, through the run-time's write entry.
 //
 // The text grid is columns 0..last_column and rows 0..last_row of 8 x 8

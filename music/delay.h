@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Busy-wait pacing and the error beep.
 #pragma once
 

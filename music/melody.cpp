@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song header, the note table and the articulation tables. The melody
 // items themselves are compiled from data/music/jingle_bells.score.
 #include "music/melody.h"

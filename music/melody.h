@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tune: song header, note table, articulation tables and the melody items.
 //
 // Melody items, read one after another from the song's melody start:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick sequencer on the timer's user hook.
 #include "music/sequencer.h"
 

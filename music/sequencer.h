@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick sequencer: plays the melody from the timer's user hook (interrupt 1Ch).
 //
 // music_install hooks music_tick; music_start speeds timer 0 up to the song's

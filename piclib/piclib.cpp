@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture library: the open library file, its directory in the
 // directory area, and the loader that turns a record into a Picture block.
 #include "piclib/piclib.h"

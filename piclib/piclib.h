@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture libraries: open one by its base name, load pictures from it by name.
 //
 // Library file ("<base>.pl"), little-endian:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture files: save_picture and reading one back.
 #include "piclib/picture_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture files: one stored-form Picture record in a file of its own ("dealer.pic").
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one interface the program speaks to: the PC it runs on.
 //
 // Ports, machine memory, the BIOS video calls, the DOS calls, the interrupt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first-fit heap over the data area: alloc, release, heap_reset.
 #include "runtime/heap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's 64 KB data area and the heap in it.
 //
 // All memory the program allocates lives in one data area addressed by

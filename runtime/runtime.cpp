@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time's file table, exit_program and the message exits.
 #include "runtime/runtime.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time frame: the file table, the exits and the fatal messages.
 //
 // Every end of the program goes through here (or graphics::fatal_msgs,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up: memory check, the heap's limits, the command line, the entry.
 #include <algorithm>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up: the memory check, the heap's limits, splitting the command
 // tail into at most 30 words; then the program's entry.
 #pragma once

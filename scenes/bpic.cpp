@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board and store-name scene: a board scrolls in, a figure moves and is
 // blotted out, a trampoline plays, the store name emerges on a panel, and
 // the board is dissolved away under a snow picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board and store-name scene's reading of "dealer.pic".
 //
 // "dealer.pic": one stored Picture record, 3,035 bytes, little-endian:

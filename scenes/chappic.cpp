@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture and ribbon scene: seven pictures, three ribbons, nine more
 // pictures, then most of the screen dissolves to colour 1.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box and doll scene: a box emerges, a doll walks out and on the spot
 // while the box glides away and two pictures glide in; six pictures close it.
 #include <array>

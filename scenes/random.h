@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed pseudo-random generator shared by every transition.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenes' state at program start.
 #include "scenes/scenes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title screen and the four scenes of the cycle, and the scenes' state.
 //
 // Each scene starts from the screen the one before left, in BIOS mode 4:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The path animation scene: frames in place, along the path of "xccc.dat"
 // and "yccc.dat", and out to the right, under falling dots; then the screen
 // dissolves and "chap0" scrolls in for the next pass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps the scenes are written in.
 #include "scenes/stage.h"
 

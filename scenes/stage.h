@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps the scenes are written in: load a picture by name, show it at a
 // place, wait by the machine's pace. Each step is also told to a listener
 // when one is set (the tests read the scripts that way; tools could too).

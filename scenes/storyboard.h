@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the demonstration draws each picture it loads: the library, the name
 // (a template whose '#'s take a number's digits), how it is drawn and where.
 // The scenes take their places from here, and pltool's check judges a

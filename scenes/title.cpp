@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title screen: the logo, the notice and the music credit, held a while.
 #include "scenes/title.h"
 #include "graphics/modes.h"

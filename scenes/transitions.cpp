@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen transitions: random dissolve, scroll-in from the right, random reveal.
 #include "scenes/transitions.h"
 

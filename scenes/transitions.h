@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen transitions: random dissolve, scroll-in from the right, random reveal.
 //
 // All of them draw at graphics package positions (x from the left, y from the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the real-time benchmarks: a virtual X display when there is no
 # display, a demo directory with a store name, and the binary.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Scales a capture of the window back to the display's pixels and finds the
 headless screenshot it matches.
 

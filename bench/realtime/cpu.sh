@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The processor time of a window run while the scenes play, with sound:
 #   bench/realtime/cpu.sh [SECONDS]     (default 90, at least 60)
 # Runs the demonstration for SECONDS of demo time under /usr/bin/time on a

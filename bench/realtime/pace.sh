@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The pace of a window run at --speed 1: the demo time of one full pass of
 # the scene cycle against the wall time it took.
 #   bench/realtime/pace.sh [SPEED]

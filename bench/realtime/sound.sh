@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window's sound against the headless WAV of the same run:
 #   bench/realtime/sound.sh [SECONDS]     (default 60)
 # SDL's disk audio driver writes what the device was given. The front end

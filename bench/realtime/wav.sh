@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The cost of --wav over a long headless run:
 #   bench/realtime/wav.sh [PASSES]     (default 20 passes of 92.5 s)
 # Times the same run with and without --wav (hyperfine), and the peak

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window against the headless run, on a virtual display:
 #   bench/realtime/window.sh
 # 1. A first run typed into the window with xdotool: the store-name setup,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor time of the page while the scenes play, with sound:
 //   node bench/web/page_cpu.mjs [SECONDS] [SITE_DIR]   (default 60, build/web)
 // Serves the page on 127.0.0.1, opens it in the installed headless Chromium

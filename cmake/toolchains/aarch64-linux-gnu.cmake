@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit ARM Linux (a Raspberry Pi 3, 4 or 5, or another
 # arm64 board) on a Debian machine with crossbuild-essential-arm64 and the
 # arm64 -dev packages installed through multiarch. Programs the build runs

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Emscripten, as the system installs it (emcc on the PATH): its own CMake
 # toolchain file, found beside emcc.
 find_program(TINSEL_EMCC emcc REQUIRED)

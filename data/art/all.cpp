@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole cycle in order: each scene starts from the screen the one before left.
 #include "data/art/art.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture sources of the five libraries and the path of the skater.
 // Each scene's source starts from the screen the scene before left, composes
 // what the viewer should see and cuts the frames out where the scene's script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The third scene: a notice board slides in; a robin flies off to the left,
 // an elf bounces on a trampoline while a white card dissolves onto the board
 // and the store's name emerges over it; the elf leaps away, the board melts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title pictures and the opening picture of library "chappic".
 #include <cmath>
 

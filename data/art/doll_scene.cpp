@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second scene: a doll climbs out of a gift box and walks off to the
 // right; she walks on the spot while the box glides away, a sleigh flies in
 // along the top and the toy shop comes to meet her; presents for her pile up.

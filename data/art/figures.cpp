@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures more than one scene uses.
 #include "data/art/art.h"
 

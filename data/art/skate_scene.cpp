@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fourth scene: a skater gets ready at the left of the pond, skates a
 // figure of eight over the ice along the path of xccc.dat / yccc.dat, rests,
 // and glides off at the right edge; then the opening picture comes back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first scene: the tree is trimmed, presents appear at its foot, three
 // big presents slide in from the right and push the view along, and toys
 // gather in front before the wall of light cyan dissolves over them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/capture/output_file.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file a recording writes: created afresh, and removed again unless it
 // was written and closed whole, so that a recording that fails (a full disk,
 // a file-size limit) leaves no partial or empty file behind; a device or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/capture/recorder.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recordings of a run: screenshots at fixed demo times and as the run ends,
 // the video memory as it ends, the speaker's sound; and Ctrl-Break at a
 // fixed demo time. Works with any front end. A recording that fails leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots: the display's image as an RGB PNG. The same image always
 // gives the same file (no time or text chunks).
 #pragma once

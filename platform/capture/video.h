@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Video files of a run, through FFmpeg's libraries. The file's extension
 // chooses the container and the codecs:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/capture/video_dump.h"
 
 #include "platform/capture/output_file.h"

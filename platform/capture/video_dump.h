@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video dump: the raw bytes of the video memory the display shows.
 #pragma once
 

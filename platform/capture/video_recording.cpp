@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/capture/video_recording.h"
 
 #include <unistd.h>

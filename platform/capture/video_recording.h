@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A video of a run: frames at the file's own rate taken from demo time, the
 // speaker's sound beside them, from a start to an end the host gives.
 //

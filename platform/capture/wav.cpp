@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/capture/wav.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WAV files written as the sound comes: a header with the sizes left open,
 // the samples block by block, and the sizes filled in at the end.
 //

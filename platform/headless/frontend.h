@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless front end: keys from a script, no window, no audio device.
 //
 // Each key read takes a fixed step of demo time, as a quick typist would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour adapter's registers: the CRT controller (0x3D4 index, 0x3D5
 // data), mode control (0x3D8), colour select (0x3D9) and the status port
 // (0x3DA). The display timing is fixed, whatever the timing registers hold:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS: the state at power-on and the video services of interrupt 10h
 // (set mode, background and border, palette registers, blink).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O bus: each part of the machine attaches handlers for the ports it
 // decodes; a port nobody decodes reads 0xFF and ignores writes. A reader may
 // say how long its value stays the same (until), which lets a poll of the

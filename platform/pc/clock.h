@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's one clock: virtual time in master ticks, and what falls due
 // on it (the next display frame, the next timer-0 edge, the events of
 // Machine::at). The earliest of them is kept, so that a charge that crosses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours the adapter shows, as 0xRRGGBB: the 16-colour RGBI set and the
 // four-colour mode's palettes. Header-only constants, so that the host tools
 // and the tests take the same colours without linking the emulated PC.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display renderer: video memory and adapter registers to an RGB image.
 //
 // What each BIOS mode shows:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display: what the adapter shows, as an RGB image of the mode's native
 // size (320 x 200, or 640 x 200 for 80-column text and the two-colour mode).
 #pragma once

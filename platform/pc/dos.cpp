@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS: the keyboard and console calls, Ctrl-Break (see dos.h), the
 // interrupt vectors, the exit, and what the start-up asks of it (version,
 // memory, the program segment prefix). The file calls are in files.cpp.

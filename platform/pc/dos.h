@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS's own state: what a key read still owes (the scan code of an extended
 // key comes as a second byte), Ctrl-Break's pending flag and checking, and
 // the interrupt vectors. The calls are the platform functions of dos.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enhanced adapter's attribute palette as its 200-line modes use it:
 // sixteen entries and the border, 6-bit colour values of which the display
 // shows the low three bits (blue, green, red) and bit 4 (intensity); and

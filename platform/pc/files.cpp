@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS files: create, open, read, write, seek, close, delete, rename and the
 // directory search, over the demo directory and the default data.
 //

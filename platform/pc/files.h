@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's open files: DOS's handle table of the process (0-4 are the
 // devices, 5-19 the files), each over a host file of the demo directory or
 // Config::data_dir, or over the built-in default data; and the two host

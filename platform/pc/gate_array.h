@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The jr's gate array, written through the status port 0x3DA: a register
 // number, then its value; reading the status sets it back to expect a
 // number. Its registers as the BIOS and the program use them:

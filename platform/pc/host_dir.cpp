@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host directory by handle (see host_dir.h).
 #include "platform/pc/host_dir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A directory of the host, reached by a handle: names looked up ignoring
 // letter case, and the file operations of the DOS calls, each relative to
 // the handle so that nothing outside the directory is touched. In a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8259 interrupt controller, as far as the timer's interrupt goes: the
 // request latch of line 0, the service in progress, and the end of
 // interrupt written to port 0x20. Its mask and other commands are not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as the BIOS keeps it: the keys typed ahead, fifteen at most
 // (a sixteenth is refused, as the BIOS's buffer of 16 words holds 15). A
 // front end pushes what the user types (Machine::push_key); DOS takes the

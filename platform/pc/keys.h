@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key text of --keys and of the tests: the keys typed, in order.
 //
 // Characters stand for themselves, byte for byte. In braces: {enter} {esc}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine, its one clock and the timer interrupt.
 //
 // Time moves in two ways. The program's work (run_cpu) lasts so many ticks

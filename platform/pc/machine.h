@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC: what the program relies on, and nothing more.
 //
 // One Machine is current at a time; the functions of platform/platform.h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inside of the emulated PC: its parts on one board, the processor's
 // interrupt flag, and what runs the clock. Each part keeps its own state
 // and attaches its ports to the bus; what crosses parts (the timer's

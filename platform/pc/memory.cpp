@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/pc/memory.h"
 
 #include "platform/pc/font8x8.h"

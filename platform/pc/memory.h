@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Machine memory as the program sees it, by linear address:
 //
 //   00400-004FF   the BIOS data area (read and write)

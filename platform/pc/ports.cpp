@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's port accesses: through the bus to the part that decodes
 // the port (a port nobody decodes reads 0xFF and ignores writes), into the
 // trace and the port hook, then charged. A port acts at the moment of the

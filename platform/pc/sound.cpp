@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker renderer.
 #include "platform/pc/sound.h"
 

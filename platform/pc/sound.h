@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's sound: the machine's timeline of speaker changes rendered to
 // 16-bit PCM, band-limited, through a small speaker's filters.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker port 0x61 (bit 0 the timer-2 gate, bit 1 the speaker data; the
 // other bits read back as written) and the timeline of the speaker's changes
 // that the renderers play: an entry whenever those two bits, timer 2's count

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS teletype (interrupt 10h, AH = 0Eh), through which DOS writes its
 // console: one character at the BIOS cursor of page 0, in the current mode.
 //

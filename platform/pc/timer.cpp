@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/pc/timer.h"
 
 #include "platform/pc/machine.h"

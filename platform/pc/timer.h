@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8253 timer (ports 0x40-0x42 the counts of channels 0-2, 0x43 the
 // control word). Channel 0 interrupts the processor at every edge of its
 // output; channel 2 drives the speaker. Channel 1 (memory refresh) is not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What things cost on the virtual clock, per machine kind, in master ticks.
 //
 // The entries start from instruction timings: clock counts of the 8088 at

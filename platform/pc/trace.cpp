@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/pc/trace.h"
 
 #include "platform/pc/machine.h"

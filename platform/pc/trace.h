@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's trace: one line per event, "<seconds> <event> <operands>",
 // seconds with 6 decimals, numbers in lower-case hexadecimal without prefix.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker through SDL's audio device: 48 kHz, mono, 16-bit, the same
 // samples as a WAV of the run, at most about 50 ms behind the picture.
 //

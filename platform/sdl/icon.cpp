@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bauble is drawn in a unit square (y downwards) shape over shape, each
 // pixel from 4 x 4 samples so that its edges are smooth.
 #include "platform/sdl/icon.h"

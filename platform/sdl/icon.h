@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tinsel's icon: a bauble in the PC's colours, drawn at any size, for the
 // window and for the desktop entry.
 #pragma once

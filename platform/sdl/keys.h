@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as DOS reads it: SDL's key presses and typed text turned
 // into the keys the program gets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the display goes in the window, and the shared screenshot.
 //
 // The display fills a 4:3 screen whatever its mode (a 320 x 200 pixel is

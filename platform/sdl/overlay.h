@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's messages in a corner of the window ("screenshot saved", "no
 // sound", a save that failed, a Ctrl-Break waiting for the program): a few
 // lines in the machine's 8 x 8 characters on a dark box at the bottom left,

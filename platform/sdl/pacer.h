@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps the virtual clock in step with the wall clock.
 //
 // At each virtual frame the front end asks how long to sleep: the time by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The samples between the machine and the audio device.
 //
 // The machine hands over a frame's samples at a time; the device takes

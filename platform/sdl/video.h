@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window and what it shows: the display image, placed and scaled as
 // layout.h says, drawn by the processor straight into the window's
 // surface.

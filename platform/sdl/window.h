@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window front end: the demonstration in a window, with its sound, in
 // real time.
 //

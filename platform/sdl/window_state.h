@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's place remembered between runs: where it was, how large, and
 // whether it was full screen, in a one-line text file (the XDG state
 // directory's tinsel/window):

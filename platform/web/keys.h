@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as DOS reads it, from the page's key presses: the DOM's key
 // name and modifiers turned into the key the program gets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's program: the words the page script made of its address (the
 // host options of the desktop program, and the page's own), the emulated PC
 // with the page's front end, the program run on it, its end told to the page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's front end: the demonstration on the page's canvas with the
 // speaker through Web Audio, in real time, in a browser (Emscripten).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the program: its address's options, the canvas, the sound
 // through Web Audio, the demo directory in the browser's storage (IndexedDB),
 // the shop's own files, the controls. The program (tinsel.js) calls the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The autostart entry: its Exec line's quoting, the file written and
 // removed, and desktop-file-validate's word on what is written.
 #include "app/autostart.h"

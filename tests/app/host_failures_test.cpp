@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host file system that fails the set-up ends the run with one line naming
 // the path and the reason, and status 1 (the environment's), never status 70
 // (Tinsel's own fault): a name too long, a loop of links, a directory that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: its syntax, its keys, its errors (file and line, status
 // 64) and its precedence under the command line, read through the same
 // function the program uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-Break with the music playing: the order in which the machine is given back.
 #include "control/breaks.h"
 

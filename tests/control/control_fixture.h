@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the control tests: running a piece of the program to
 // its end, reading the text screen, counting beeps.
 #pragma once

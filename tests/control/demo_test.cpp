@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music prompt and the arming that follows it.
 #include "control/demo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first-run setup: the questions, the editor's keys and the saved name.
 #include "control/setup.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The same headless runs on two builds of tinsel (the build machine's own and
 # a cross-compiled one started under its emulator) must give the same
 # demonstration byte for byte: exit status, standard output and error, every

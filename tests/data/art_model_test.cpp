@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's screens, scene by scene, against the screens the art was
 // composed on: the art generator follows every draw, scroll and shift of the
 // scenes, and each frame is cut out where the scene draws it, so after every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default data built into the binary: every library holds every name its
 // scenes load, once; every record decodes to its picture; every picture stays
 // on the screen wherever its scene draws it, along the skater's path too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a scene keeps part of the screen the scene before left, the pictures
 // of both must agree there: a strip that is not redrawn has the snow line and
 // the colours of the new scene beside it, and a column a scroll-in pushes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four scenes played on the emulated PC with the built-in data, and the
 // pixels of the screens and of the built libraries' pictures, for the data
 // checks that look at what the scenes show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture sizes in the storyboard (data/README.md) are those of the
 // built libraries: the table there is made from them by this test, run with
 // TINSEL_REFRESH_STORYBOARD=1 (tools/artgen/make_docs.sh does so), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host-side format code: the packer, records, libraries, picture files,
 // colours and PNG images.
 #include "formats/libformat.h"

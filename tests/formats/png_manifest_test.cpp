@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG reader takes every colour type and depth by its stored values and
 // refuses what cannot be a picture before decoding it; the manifest parser
 // reports every fault with its file and line, and quoting keeps any name.

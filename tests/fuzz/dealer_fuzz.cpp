@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes as "dealer.pic", read and revealed as the board
 // scene shows the store name, and read as a picture file and drawn, whole
 // rows and pixel by pixel. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a quiet machine over given default files, the
 // heap's blocks in use, the static data that no reading or drawing may
 // touch, and the way a finding ends the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes read as a manifest. Every fault names the manifest
 // and a line of it; every picture kept has a name a library can hold and a
 // file; and the kept pictures written back word by word read as the same

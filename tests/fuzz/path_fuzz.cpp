@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes as "xccc.dat" and "yccc.dat" (either may be
 // missing), and the path scene played over them with small frame pictures.
 // Whatever the positions, the scene must draw only inside the screen, give

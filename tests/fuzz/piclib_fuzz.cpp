@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes opened as a picture library on the emulated PC,
 // every name of its directory loaded. Each load must give exactly the
 // picture that the host-side reader says the file holds, or end the program

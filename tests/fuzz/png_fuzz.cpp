@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes read as a PNG image by the picture tools' reader.
 // Each read either throws FormatError or gives an image that fits a picture
 // with one RGBA pixel for each of its width x height; mapping it to the

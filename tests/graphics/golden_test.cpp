@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small scene in each of the seven modes, drawn with the package's own
 // calls, shown through the emulated display and compared with the pictures
 // in tests/golden/graphics/mode<N>.png.

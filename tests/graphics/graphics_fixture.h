@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the graphics tests: the screen read back pixel by pixel from
 // the layout of video memory (worked out here from the lines and banks, not
 // through the package's tables), a screen full of varied bytes, and the

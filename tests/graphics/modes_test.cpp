@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // set_mode and what it leaves, the machine flags, palettes, background,
 // blink, clearing and the retrace waits.
 #include "graphics/modes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture records: new, draw, draw by pixels, capture, and the byte blocks.
 #include "graphics/picture.h"
 

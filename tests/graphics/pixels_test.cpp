@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row tables, the mask tables, the pixel writers of every mode, plot.
 #include "graphics/pixels.h"
 

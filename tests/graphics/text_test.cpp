@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text output: the write entry, the cursor's wrapping, the character
 // renderers of every mode, the cursor display, row clearing and printing.
 #include "graphics/text.h"

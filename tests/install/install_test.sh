@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # An install to a prefix of its own, checked by the tools that read each
 # part: man for the manual pages, appstreamcli for the metainfo,
 # desktop-file-validate for the desktop entry, systemd-analyze for the user

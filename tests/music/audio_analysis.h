@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers: measurements of rendered sound (pitch, onsets, spectrum).
 #pragma once
 

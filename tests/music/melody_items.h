@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helper: the melody decoded item by item, as the sequencer reads it,
 // with the tick each item starts at and the articulation table in force.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tune as it sounds: the speaker timeline of a whole pass, rendered as
 // the WAV writer gets it, measured by onsets and pitch.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "music/melody.h"
 
 #include <gtest/gtest.h>

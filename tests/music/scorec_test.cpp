@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The melody compiler, run as the build runs it.
 #include <gtest/gtest.h>
 

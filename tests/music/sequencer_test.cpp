@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "music/sequencer.h"
 
 #include <gtest/gtest.h>

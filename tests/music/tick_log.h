@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers for the sequencer: runs timer ticks on a test machine and
 // reads back, from the port log, what each tick did to the speaker.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Malformed libraries (tests/piclib/hostile, made by make_hostile.py): each
 // name either loads a picture whose missing pixels are 0, touching nothing
 // outside its own block, or ends the program with "Can't PLOAD ".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the picture library tests: files in the demo directory, the
 // program run to its end, the text screen, and the data area around a block.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's picture library: opening, finding, reading both record
 // forms and unpacking, on the emulated PC.
 #include "piclib/piclib.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture files: save_picture writes the record whole, read_picture_file
 // reads it back as a stored library record.
 #include "piclib/picture_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the program on the emulated PC with the default data, for the
 // reliability tests: files put into or left out of the demo directory, keys,
 // and a look at the end of every pass of the cycle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cycle played for a long time with music on: after every pass the heap
 // is back at its base, only the open library is a file of the program's, the
 // emulated DOS holds no other file, the screen is the one the first pass

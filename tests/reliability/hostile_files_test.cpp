@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program over bad files in its demo directory: picture libraries
 // cut short or with bad directories and records, store-name files of other
 // sizes and shapes, path files missing, short or pointing off the screen.

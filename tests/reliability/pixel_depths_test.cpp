@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures of every depth from 1 to 8 bits a pixel drawn pixel by pixel in
 // mode 4, as a library record of any depth can ask: each pixel is its bits,
 // most significant first and straight on across byte boundaries, masked to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store name is never lost: the setup's save killed at any moment, from
 // before the temporary file is made to after the rename, leaves either no
 // "dealer.pic" (the next start runs the setup again and saves the name) or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store name's save writes nothing outside the demo directory: a link to
 // a file elsewhere planted under either name of the save, at any step of the
 // file layer during the setup, leaves that file as it was, and the run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two first runs in one demo directory at once: each run either saved its
 // own name, which is then "dealer.pic", or says it did not; no run reports a
 // failed save whose record was kept, and none is silent while its name was

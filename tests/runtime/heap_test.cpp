@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The heap: first fit, splitting, merging, the break, and its fatal exits.
 #include "runtime/heap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up's memory limit and command-line split.
 #include "runtime/startup.h"
 

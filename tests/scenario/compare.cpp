@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares a file of a scenario run with its golden copy: PNG images by
 // their pixels (so that another zlib's packing does not count), any other
 // file byte for byte. Says where the first difference is.

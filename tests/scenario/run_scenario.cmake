@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One scenario: a whole headless run of tinsel, checked against golden values.
 #
 #   cmake -DCASE=<case file> -DTINSEL=<binary> -DCOMPARE=<scenario_compare>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs tinsel headless with a trace and checks that the trace ends with the
 # lines of EXPECTED, compared without their times (and, for port 0x61,
 # without the value, which depends on the note playing at the moment).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/random.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the scenes' tests: tiny stored-form libraries written into
 // the demo directory, the mode-4 screen read without the graphics package,
 // pictures made in the data area, and the scenes' steps recorded as text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/title.h"
 
 #include <gtest/gtest.h>

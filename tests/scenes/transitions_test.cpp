@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/transitions.h"
 
 #include <gtest/gtest.h>

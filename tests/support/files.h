@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files for the tests: whole files in and out, and a fresh temporary
 // directory that goes with its contents when the test is done.
 #pragma once

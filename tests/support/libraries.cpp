@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/libraries.h"
 
 #include "formats/libfile.h"

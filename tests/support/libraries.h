@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small picture libraries for the tests, written by the host-side writer
 // (formats/libfile.h): 2-bit pictures in stored form, made of one byte value
 // or of a pattern that tells every byte from its neighbours.

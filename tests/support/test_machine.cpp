@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/test_machine.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A current emulated PC for one test, with the program's state fresh.
 //
 // The machine runs in a new temporary demo directory (removed afterwards),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pltool check judges a library by what its scenes load and where they draw
 // it: the default libraries pass and come back byte for byte through
 // extract --all and pack; misnamed, missing, oversized and unloadable

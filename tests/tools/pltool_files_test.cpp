@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pltool never loses a file: each command line with its status, its message
 // and the files it leaves behind, every other file byte for byte as it was;
 // a pack that fails on a full disk, and packs into the demo directory while

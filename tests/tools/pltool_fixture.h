@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the pltool tests share: a fresh folder per test, pltool and tinsel
 // run as programs in it, small images, and a snapshot of the folder's files
 // to tell what a command left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pltool's peak memory stays under 64 MB for the hostile inputs of
 // tests/formats/hostile, each under 1 MB: PNG headers that ask for gigabytes
 // and a library of 255 pictures of 65,000 rows (the contact-sheet bomb).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pltool, run as a program: packing PNG images and manifests, taking
 // libraries and picture files apart, checking them; what it packs loads in
 // the program as the same pixels.

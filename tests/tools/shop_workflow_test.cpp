@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shop's workflow from the README, end to end: take a library apart,
 // edit a picture, pack it into the demo directory, check it, play it; the
 // demonstration shows the edited picture.

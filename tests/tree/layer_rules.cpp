@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer rules over the tree's text: include lines, SDL's names, and the
 // source lists of the CMakeLists.txt files.
 #include "tests/tree/layer_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of the house's layers (docs/ARCHITECTURE.md), checked over the
 // source tree:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree keeps the layer rules, and the checker sees each kind of breach.
 #include "tests/tree/layer_rules.h"
 

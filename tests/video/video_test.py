@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Video files for real: tinsel records them headless, and Debian's ffprobe
 and ffmpeg read them back. Usage: video_test.py TINSEL CASE. Exit 77 (a
 skip) when ffprobe or ffmpeg is missing."""

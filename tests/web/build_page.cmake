@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Brings the page up to date before its test, when the browser's build is
 # configured in TREE: the test opens what the sources make now.
 #   cmake -DTREE=build/web-build -P build_page.cmake

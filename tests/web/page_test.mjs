@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in a real browser: serves the built page on 127.0.0.1, opens it in
 // the installed headless Chromium and checks
 //   - the test mode's display at demo times 1, 30 and 60 with the keys "yyy"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture of the page as the installed headless Chromium shows it:
 //   node tests/web/shoot.mjs SITE_DIR QUERY FILE.png [WIDTH HEIGHT]
 // e.g. QUERY "until=30&keys=yyy" for the test mode's display at 30 s.

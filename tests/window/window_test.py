@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The window for real: tinsel on a virtual X display of its own (Xvfb, no
 window manager), looked at through screenshots of the X screen (xwd) and
 driven with xdotool.

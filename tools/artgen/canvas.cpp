@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shapes on the art canvas. Everything is integer-exact once the points are
 // rounded, so the same sources always give the same pixels.
 #include "tools/artgen/canvas.h"

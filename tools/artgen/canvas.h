@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing surface of the art generator: a picture of palette indexes
 // (0 background, 1 light cyan, 2 light red, 3 white) in the program's own
 // coordinates, x from the left, y from the BOTTOM line up, and the shapes the

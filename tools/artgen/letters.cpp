@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letter shapes as ASCII art, turned into bit rows on first use.
 #include "tools/artgen/letters.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 8 letters the pictures are lettered with: only the characters the
 // art uses, drawn for this program. Top row first, bit 7 is the left pixel.
 #pragma once

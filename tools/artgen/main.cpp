@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // artgen OUT_DIR: draws the default data into OUT_DIR:
 //   <library>/<name>.png   every picture, palette-5 colours
 //   <library>.manifest     the packer's manifest for it

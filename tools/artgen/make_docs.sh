@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Refreshes the contact sheets (docs/sheets), the scene screenshots
 # (docs/images) and the storyboard's table of picture sizes (data/README.md)
 # from a build: tools/artgen/make_docs.sh BUILD_DIR

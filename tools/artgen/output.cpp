@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG and file writers. Nothing here depends on time or the file system's
 // order, so a clean build writes the same bytes.
 #include "tools/artgen/output.h"

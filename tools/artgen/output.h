@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the art generator writes: PNG images in the scenes' colours (palette
 // 5 on black, pc::scene_colours) and the path files.
 #pragma once

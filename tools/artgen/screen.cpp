@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen operations with the program's exact geometry: byte-aligned draws,
 // the column-by-column scroll and the area shifts.
 #include "tools/artgen/screen.h"

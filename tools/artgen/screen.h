@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 320 x 200 mode-4 screen as the scenes change it, so that the picture
 // sources can compose a whole screen, cut the frames out of it where a scene
 // will draw them, and follow the screen from one scene into the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // embed OUT.cpp NAME=FILE...: writes a source file whose data::builtin_files()
 // returns each FILE's bytes under NAME, for the default data built into the
 // tinsel binary.

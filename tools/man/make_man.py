@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The manual pages, made from the README: its sections, tables and code
 blocks become man(7) text, so that the options and statuses are written once.
 

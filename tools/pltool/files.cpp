@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files pltool reads and writes: what kind a file is, and the checks
 // that keep a command from writing over what it must not lose.
 #include <filesystem>

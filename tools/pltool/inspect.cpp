@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pltool list, extract and check: a library's pictures read back as the
 // program would load them.
 #include <algorithm>

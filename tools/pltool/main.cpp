@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pltool: makes, lists, checks and takes apart picture libraries (.pl) and
 // picture files (.pic) from ordinary PNG images.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What pltool's commands share: the options, the words left after them, the
 // errors that end a command with a message, and the checks on the files a
 // command reads and writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pltool pack: PNG images, named on the command line or in manifests, into
 // a picture library or a picture file, written whole or not at all.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing a library: the tinsel program beside pltool (installed side by
 // side, or in the build tree's app/), a fresh demo directory with the
 // library, the path files beside it and a plain store name, two passes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library played for real: two passes of the demonstration on the emulated
 // PC (the tinsel program, headless), with the library in a demo directory of
 // its own, so that check finds what no table foresees (a picture too big for

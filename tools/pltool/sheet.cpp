@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pltool sheet: every picture of a library on one PNG, each with its name
 // underneath, laid out in rows of sheet_width. A picture larger than the
 // screen is shown cut to the screen's size, so that no library makes a sheet

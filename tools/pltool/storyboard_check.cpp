@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storyboard's table applied to a library: every place each picture is
 // drawn at, the screen it must stay on, the names that must be there.
 #include "tools/pltool/storyboard_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the scenes need of a library and of the store name's picture file,
 // judged by the storyboard's table (scenes/storyboard.h): the names they
 // load and whether each picture can be shown where it is drawn.

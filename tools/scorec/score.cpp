@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score compiler: words to events, events to melody items.
 #include "tools/scorec/score.h"
 

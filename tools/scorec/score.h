@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score language of the melody and its compiler to melody items.
 //
 // A score is words separated by blanks; a word that starts with '#' starts a

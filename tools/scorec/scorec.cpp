@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scorec: compiles a melody score into the C++ source of its items.
 //
 //   scorec [--report] SCORE OUTPUT.cpp

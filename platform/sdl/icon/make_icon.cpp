@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_icon: writes Tinsel's icon as an RGBA PNG of the given size.
 //   make_icon SIZE FILE
 #include <cstdio>

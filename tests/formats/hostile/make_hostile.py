@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the hostile PNG images, manifests and the contact-sheet bomb that
 pltool's tests use and the fuzz targets start from. Run it in this folder;
 the files it writes are kept in the tree, so the tests need no Python."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the hostile picture libraries of this folder: one malformed case
 each, which the loader must survive without touching memory outside the
 directory area and the picture's own block. tests/piclib/hostile_test.cpp

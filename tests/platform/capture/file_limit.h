@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file-size limit for the length of a test (setrlimit RLIMIT_FSIZE, its
 // signal ignored): writes past it fail with "File too large", as a full disk
 // makes them fail, on a regular file the test can see removed.

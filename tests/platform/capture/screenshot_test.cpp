@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/capture/screenshot.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS and memory: what each machine kind shows the program, the mode
 // set (registers, data-area copies, clearing) and the palette services.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS: keys, console text, Ctrl-Break, the vectors, the exit and what the
 // start-up asks for.
 #include <gtest/gtest.h>

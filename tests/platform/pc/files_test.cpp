@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS files: the name rules, where a name is found, handles, reads, writes
 // and seeks, and that nothing is written outside the demo directory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character set: the shapes the program and the display rely on.
 #include "platform/pc/font8x8.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard's type-ahead as a front end fills it with Machine::push_key:
 // DOS reads the keys in order, fifteen wait at most, and Ctrl-Break drops
 // them, pending while the program is busy or ending its wait for a key.

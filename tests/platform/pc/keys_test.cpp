@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key text of --keys: characters, named keys in braces, errors.
 #include "platform/pc/keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's one clock: the timer service and its 1Ch hook, the hold of
 // a tick while interrupts are disabled, display frames and timed events.
 #include <gtest/gtest.h>

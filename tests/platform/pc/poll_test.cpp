@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-step poll: poll_until on an unwatched machine ends at the same
 // tick, with the same value and the same interrupts served, as the plain
 // read loop that a watched machine (a port hook) runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ports: the 8253's access order, the speaker port and its timeline, the
 // status port's timing, the CRT controller, the gate array, the rest 0xFF.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS's console on the screen: the BIOS teletype at the BIOS cursor, in the
 // text modes and the graphics modes, its control characters and its scroll.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace: its line format, the collapsing of polling reads, and that two
 // runs with the same options write the same bytes.
 #include <gtest/gtest.h>

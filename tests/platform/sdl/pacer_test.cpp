@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/pacer.h"
 
 #include <gtest/gtest.h>

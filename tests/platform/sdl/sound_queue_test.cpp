@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/sound_queue.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window front end on SDL's offscreen video driver and its dummy audio
 // driver: no display is needed, the events are pushed as SDL would deliver them.
 #include "platform/sdl/window.h"
