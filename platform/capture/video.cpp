@@ -30,7 +30,7 @@ struct Codecs {
 
 constexpr std::array<Codecs, 2> formats{{
     {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", AV_SAMPLE_FMT_FLTP},
-    {".mkv", "matroska", "ffv1", AV_PIX_FMT_BGR0, "flac", AV_SAMPLE_FMT_S16},
+    {".mkv", "matroska", "libx264rgb", AV_PIX_FMT_BGR0, "flac", AV_SAMPLE_FMT_S16},
 }};
 
 const Codecs* codecs_for(const std::filesystem::path& path) {
@@ -246,8 +246,12 @@ bool VideoWriter::open(const std::filesystem::path& path, VideoSize size, int so
             av_opt_set(c.priv_data, "crf", "18", 0);
             c.level = 42;  // 1080 lines at 60 frames a second
         } else {
+            // Lossless H.264 of the RGB itself (High 4:4:4): an unchanged
+            // frame costs next to nothing, and the frame threads keep it fast.
             c.color_range = AVCOL_RANGE_JPEG;
-            c.level = 3;  // FFV1 version 3: slices and their checksums
+            c.gop_size = 2 * v.format.frames_per_second;
+            av_opt_set(c.priv_data, "preset", "ultrafast", 0);
+            av_opt_set(c.priv_data, "qp", "0", 0);
         }
     });
     if (v.video && v.format.sound) {

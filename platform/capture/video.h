@@ -5,7 +5,8 @@
 //   .mp4   H.264 Main profile, level 4.2 (1080 lines at 60 frames a second),
 //          yuv420p (BT.709, limited range), and AAC-LC at 48 kHz: what a
 //          television's media player takes from a USB stick
-//   .mkv   lossless: FFV1 in RGB and FLAC, for exact comparisons
+//   .mkv   lossless: H.264 of the RGB itself (qp 0) and FLAC, for exact
+//          comparisons and for editing
 //
 // Each frame is the display's image scaled to the frame by nearest
 // neighbour (every output pixel one display pixel: no blending of the art's

@@ -58,6 +58,9 @@ void VideoRecording::start(pc::Machine& machine) {
     started_ = true;
     start_ticks_ = machine.now();
     started_at_ = reported_at_ = std::chrono::steady_clock::now();
+    // To the nanosecond: a screenshot at that time plus a frame's is the frame.
+    std::fprintf(stderr, "video: %s from %.9f s of demo time\n", path_.c_str(),
+                 pc::seconds(start_ticks_));
     take_frame(machine);
 }
 

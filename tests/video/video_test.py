@@ -8,6 +8,7 @@ import json
 import os
 import resource
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,11 +23,14 @@ def fail(message):
 
 
 def run_tinsel(tinsel, work, *args, fsize=None):
+    """A headless run in a demo directory of its own, so that every run makes
+    the first start's setup and plays the same demo times."""
     def limit():
         if fsize is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
 
-    return subprocess.run([tinsel, "--headless", "--dir", os.path.join(work, "shop"),
+    shop = tempfile.mkdtemp(prefix="shop-", dir=work)
+    return subprocess.run([tinsel, "--headless", "--dir", shop,
                            "--keys", "yyy", *args], cwd=work, capture_output=True,
                           text=True, timeout=600, preexec_fn=limit)
 
@@ -95,6 +99,85 @@ def case_mp4_is_h264_and_aac_at_60_frames_and_lasts_its_passes(tinsel, work):
                           ("sound", float(a["duration"]))):
         if abs(seconds - expected_s) > 1 / FPS:
             fail(f"the {what} lasts {seconds:.4f} s, {passes} passes {expected_s:.4f} s")
+
+
+def recording_start_ticks(stderr, video):
+    """The demo time the recorder says the video starts at, in master ticks."""
+    marker = f"video: {video} from "
+    for line in stderr.splitlines():
+        if line.startswith(marker):
+            return round(float(line[len(marker):].split()[0]) * MASTER_HZ)
+    fail("standard error does not say where the video starts: " + stderr)
+
+
+def frame_ticks(start, frame):
+    return start + (frame * MASTER_HZ + FPS // 2) // FPS
+
+
+def wav_samples(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[44:]  # 16-bit mono PCM after the 44-byte header
+
+
+def decoded_sound(path):
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le",
+                           "-acodec", "pcm_s16le", "-"], capture_output=True, check=True).stdout
+
+
+def case_mkv_frames_are_the_screenshots_and_its_sound_the_wav(tinsel, work):
+    video, wav = os.path.join(work, "exact.mkv"), os.path.join(work, "exact.wav")
+    result = run_tinsel(tinsel, work, "--music", "yes", "--passes", "1", "--video", video,
+                        "--wav", wav)
+    if result.returncode != 0:
+        fail(f"status {result.returncode}: {result.stderr}")
+    start = recording_start_ticks(result.stderr, video)
+    frames = int(subprocess.run(["ffprobe", "-v", "error", "-count_packets", "-select_streams",
+                                 "v", "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0",
+                                 video], capture_output=True, text=True, check=True).stdout)
+    # The first and last frames, and frames in the scenes' moves between.
+    chosen = [0, 1, frames // 7, frames // 3, frames // 2, frames * 5 // 6, frames - 1]
+    shots = []
+    for frame in chosen:
+        shot = os.path.join(work, f"frame{frame}.png")
+        shots += ["--screenshot", f"{frame_ticks(start, frame) / MASTER_HZ:.9f}={shot}"]
+    end = os.path.join(work, "end.png")
+    result = run_tinsel(tinsel, work, "--music", "yes", "--passes", "1", *shots,
+                        "--screenshot-at-exit", end)
+    if result.returncode != 0:
+        fail(f"the screenshots' run: status {result.returncode}: {result.stderr}")
+    def scaled(shot):
+        return subprocess.run(["ffmpeg", "-v", "error", "-i", shot, "-vf",
+                               "scale=1440:1080:flags=neighbor", "-f", "rawvideo", "-pix_fmt",
+                               "rgb24", "-"], capture_output=True, check=True).stdout
+
+    pictures = {}
+    for frame in chosen:
+        shot = scaled(os.path.join(work, f"frame{frame}.png"))
+        pictures[frame] = decoded_frame(video, frame, 1440, 1080)
+        if pictures[frame] != shot:
+            differ = sum(1 for i in range(0, len(shot), 3)
+                         if shot[i:i + 3] != pictures[frame][i:i + 3])
+            fail(f"frame {frame}: {differ} pixels differ from the screenshot at its time")
+    # The pass ends on the screen it starts from: what a repeating player
+    # shows after the last frame is the screen as the recording ends.
+    if pictures[0] != scaled(end):
+        fail("the first frame is not the screen at the end: the loop has a seam")
+    if len(set(pictures.values())) < 3:
+        fail("the frames chosen show no moves: the test proves nothing")
+
+    sound, recorded = decoded_sound(video), wav_samples(wav)
+    first = start * 48000 // MASTER_HZ + 1  # the WAV's first sample after the start
+    if sound != recorded[2 * first:2 * first + len(sound)]:
+        fail("the video's sound is not the WAV's samples from its start")
+    if abs(len(sound) // 2 - frames * 800) > 800:
+        fail(f"{len(sound) // 2} samples of sound for {frames} frames")
+    # The seam: the sound's last sample joins its first with no step larger
+    # than the sound's own between neighbouring samples.
+    values = struct.unpack(f"<{len(sound) // 2}h", sound)
+    largest = max(abs(values[i + 1] - values[i]) for i in range(len(values) - 1))
+    if abs(values[0] - values[-1]) > largest:
+        fail(f"a step of {abs(values[0] - values[-1])} at the seam")
 
 
 def case_the_picture_keeps_its_shape_on_black_bars(tinsel, work):
