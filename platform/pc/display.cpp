@@ -175,6 +175,16 @@ Image render_sixteen_colour(const DisplayState& d) {
 
 }  // namespace
 
+void display_registers(const DisplayState& d, std::vector<uint8_t>& out) {
+    out.clear();
+    out.push_back(d.bios_mode);
+    out.push_back(d.mode_control);
+    out.push_back(d.colour_select);
+    out.insert(out.end(), d.crtc.begin(), d.crtc.end());
+    out.insert(out.end(), d.palette_regs.begin(), d.palette_regs.end());
+    out.push_back(uint8_t(d.palette_regs_active | d.blink << 1));
+}
+
 Image render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks) {
     switch (display.bios_mode) {
         case 0:

@@ -22,6 +22,11 @@ struct Image {
 // multiple of this.
 constexpr uint64_t cursor_blink_frames = 8;
 
+// The adapter's registers that decide the picture besides video memory and
+// the time, as bytes: a front end keeps them to tell a frame that changed
+// nothing from one that did.
+void display_registers(const DisplayState& display, std::vector<uint8_t>& out);
+
 // now_ticks decides the blink phase of the text cursor.
 Image render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks);
 Image render_display(const Machine& machine);

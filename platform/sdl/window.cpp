@@ -238,20 +238,9 @@ class WindowFrontend final : public Window {
         }
     }
 
-    // What decides the picture, but for the time and video memory: the registers.
-    static void registers(const pc::DisplayState& d, std::vector<uint8_t>& out) {
-        out.clear();
-        out.push_back(d.bios_mode);
-        out.push_back(d.mode_control);
-        out.push_back(d.colour_select);
-        out.insert(out.end(), d.crtc.begin(), d.crtc.end());
-        out.insert(out.end(), d.palette_regs.begin(), d.palette_regs.end());
-        out.push_back(uint8_t(d.palette_regs_active | d.blink << 1));
-    }
-
     void show(const pc::Machine& machine) {
         const pc::DisplayState display = machine.display();
-        registers(display, regs_scratch_);
+        pc::display_registers(display, regs_scratch_);
         // A frame like the last costs a compare of the video memory, no copy.
         const bool same =
             regs_scratch_ == shown_regs_ && display.vram.size() == shown_vram_.size() &&

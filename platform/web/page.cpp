@@ -132,13 +132,7 @@ class Page final : public PageFrontend {
     // text modes, the step of the blink.
     static void display_key(const pc::DisplayState& d, uint64_t now_ticks,
                             std::vector<uint8_t>& out) {
-        out.clear();
-        out.push_back(d.bios_mode);
-        out.push_back(d.mode_control);
-        out.push_back(d.colour_select);
-        out.insert(out.end(), d.crtc.begin(), d.crtc.end());
-        out.insert(out.end(), d.palette_regs.begin(), d.palette_regs.end());
-        out.push_back(uint8_t(d.palette_regs_active | d.blink << 1));
+        pc::display_registers(d, out);
         if (d.bios_mode <= 3) {
             const uint64_t step = now_ticks / (pc::master_per_frame * pc::cursor_blink_frames);
             for (int shift = 0; shift < 64; shift += 8) out.push_back(uint8_t(step >> shift));
