@@ -14,6 +14,7 @@
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "tests/support/environment.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -160,27 +161,7 @@ TEST_F(SettingsFile, TheCommandLineWinsAndPrintConfigSaysWhereEachCameFrom) {
     }
 }
 
-// An environment variable set for one test and put back after it.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tinsel_test::ScopedEnv;
 
 TEST_F(SettingsFile, TheDefaultFileIsTheUsersAndMayBeMissing) {
     const std::string xdg = (dir_ / "xdg").string(), home = (dir_ / "home").string(),

@@ -21,32 +21,13 @@
 #include "platform/pc/display.h"
 #include "platform/platform.h"
 #include "platform/sdl/layout.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// An environment variable set for one test and put back after it.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tinsel_test::ScopedEnv;
 
 bool has_video_driver(const char* name) {
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
