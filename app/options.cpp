@@ -99,7 +99,7 @@ const std::map<std::string, Setter>& valued_options() {
          [](HostOptions& o, const std::string& v, std::string& e) {
              if (!path_value(v, o.recording.video, e)) return false;
              if (capture::video_format(v)) return true;
-             e = "'" + v + "' is not a .mp4 or .mkv file";
+             e = "'" + v + "' is not a .mp4, .mkv, .gif or .webp file";
              return false;
          }},
         {"--video-size",
@@ -449,7 +449,8 @@ std::string usage() {
   --wav FILE             the speaker's sound as a WAV file
   --video FILE           the display and the sound as a video: FILE.mp4
                          (H.264 and AAC, for a television) or FILE.mkv
-                         (lossless); from the first whole pass on
+                         (lossless), FILE.gif or FILE.webp (an animated
+                         picture, silent); from the first whole pass on
   --video-size WxH       the video's frame (default 1440x1080)
   --video-from title|pass  start the video at the title, or at a pass
   --passes N             end the run after N whole passes of the cycle

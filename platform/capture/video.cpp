@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/capture/output_file.h"
+#include "platform/pc/colours.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,10 +29,29 @@ struct Codecs {
     AVSampleFormat samples;
 };
 
-constexpr std::array<Codecs, 2> formats{{
+constexpr std::array<Codecs, 4> formats{{
     {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", AV_SAMPLE_FMT_FLTP},
     {".mkv", "matroska", "libx264rgb", AV_PIX_FMT_BGR0, "flac", AV_SAMPLE_FMT_S16},
+    {".gif", "gif", "gif", AV_PIX_FMT_PAL8, nullptr, AV_SAMPLE_FMT_NONE},
+    {".webp", "webp", "libwebp_anim", AV_PIX_FMT_BGRA, nullptr, AV_SAMPLE_FMT_NONE},
 }};
+
+// A display image as RGBI colour numbers, one byte a pixel, for a PAL8 frame
+// whose palette is the RGBI set: the picture keeps its own colours.
+void to_rgbi_indices(const pc::Image& image, std::vector<uint8_t>& indices) {
+    indices.resize(size_t(image.width) * size_t(image.height));
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const uint32_t rgb = uint32_t(image.rgb[3 * i]) << 16 |
+                             uint32_t(image.rgb[3 * i + 1]) << 8 | image.rgb[3 * i + 2];
+        const auto* found = std::find(pc::rgbi_colours.begin(), pc::rgbi_colours.end(), rgb);
+        indices[i] =
+            found == pc::rgbi_colours.end() ? 0 : uint8_t(found - pc::rgbi_colours.begin());
+    }
+}
+
+int bytes_per_pixel(AVPixelFormat pixels) {
+    return pixels == AV_PIX_FMT_BGR0 || pixels == AV_PIX_FMT_BGRA ? 4 : 1;
+}
 
 const Codecs* codecs_for(const std::filesystem::path& path) {
     const auto format = video_format(path);
@@ -80,6 +100,7 @@ struct VideoWriter::Impl {
     PictureArea area;
     pc::Image last;                // the image in the frame now
     std::vector<int16_t> pending;  // samples waiting for a whole sound frame
+    std::vector<uint8_t> indices;  // a PAL8 frame's picture before scaling
     size_t sound_frame_samples = 0;
     uint64_t frames = 0;
     uint64_t samples = 0;
@@ -208,7 +229,7 @@ bool VideoWriter::open(const std::filesystem::path& path, VideoSize size, int so
     v.codecs = codecs_for(path);
     if (v.codecs) v.format = *video_format(path);
     if (!v.codecs) {
-        error = path.string() + ": a video file is .mp4 or .mkv";
+        error = path.string() + ": a video file is .mp4, .mkv, .gif or .webp";
         return false;
     }
     if (size.width < 2 || size.height < 2 || size.width % 2 || size.height % 2) {
@@ -226,6 +247,8 @@ bool VideoWriter::open(const std::filesystem::path& path, VideoSize size, int so
     v.muxer->pb = avio_alloc_context(buffer, io_buffer_bytes, 1, &v, nullptr, &Impl::write_bytes,
                                      &Impl::seek);
     v.muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // An animated picture plays round and round, as a page shows it.
+    if (!v.format.sound) av_opt_set_int(v.muxer->priv_data, "loop", 0, 0);
 
     v.video = v.open_codec(v.codecs->video_codec, v.video_stream, [&](AVCodecContext& c) {
         c.width = size.width;
@@ -245,7 +268,9 @@ bool VideoWriter::open(const std::filesystem::path& path, VideoSize size, int so
             av_opt_set(c.priv_data, "profile", "main", 0);
             av_opt_set(c.priv_data, "crf", "18", 0);
             c.level = 42;  // 1080 lines at 60 frames a second
-        } else {
+        } else if (v.codecs->pixels == AV_PIX_FMT_BGRA) {
+            av_opt_set(c.priv_data, "lossless", "1", 0);
+        } else if (v.codecs->pixels == AV_PIX_FMT_BGR0) {
             // Lossless H.264 of the RGB itself (High 4:4:4): an unchanged
             // frame costs next to nothing, and the frame threads keep it fast.
             c.color_range = AVCOL_RANGE_JPEG;
@@ -273,6 +298,12 @@ bool VideoWriter::open(const std::filesystem::path& path, VideoSize size, int so
         v.frame->width = size.width;
         v.frame->height = size.height;
         v.check(av_frame_get_buffer(v.frame, 0), "frame");
+    }
+    if (!v.failed && v.codecs->pixels == AV_PIX_FMT_PAL8) {
+        auto* palette = reinterpret_cast<uint32_t*>(v.frame->data[1]);  // 0xAARRGGBB
+        std::fill_n(palette, 256, 0xFF000000u);
+        for (size_t i = 0; i < pc::rgbi_colours.size(); ++i)
+            palette[i] = 0xFF000000u | pc::rgbi_colours[i];
     }
     if (!v.failed && v.sound) {
         v.sound_frame->format = v.sound->sample_fmt;
@@ -312,23 +343,33 @@ bool VideoWriter::add_frame(const pc::Image& image) {
                     std::fill_n(v.frame->data[plane] + y * v.frame->linesize[plane],
                                 v.frame->width / 2, 128);
         } else {
-            for (int y = 0; y < v.frame->height; ++y)
-                std::fill_n(v.frame->data[0] + y * v.frame->linesize[0], v.frame->width * 4, 0);
+            // Black: colour 0 of a palette, 0 with an opaque alpha otherwise.
+            const int bytes = bytes_per_pixel(v.codecs->pixels);
+            for (int y = 0; y < v.frame->height; ++y) {
+                uint8_t* line = v.frame->data[0] + y * v.frame->linesize[0];
+                std::fill_n(line, v.frame->width * bytes, 0);
+                if (v.codecs->pixels == AV_PIX_FMT_BGRA)
+                    for (int x = 0; x < v.frame->width; ++x) line[4 * x + 3] = 0xFF;
+            }
         }
     }
-    v.scaler =
-        sws_getCachedContext(v.scaler, image.width, image.height, AV_PIX_FMT_RGB24, v.area.width,
-                             v.area.height, v.codecs->pixels, SWS_POINT, nullptr, nullptr, nullptr);
+    // A PAL8 frame's indices are scaled as grey values: the same bytes.
+    const bool indexed = v.codecs->pixels == AV_PIX_FMT_PAL8;
+    if (indexed) to_rgbi_indices(image, v.indices);
+    const AVPixelFormat from = indexed ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
+    const AVPixelFormat to = indexed ? AV_PIX_FMT_GRAY8 : v.codecs->pixels;
+    v.scaler = sws_getCachedContext(v.scaler, image.width, image.height, from, v.area.width,
+                                    v.area.height, to, SWS_POINT, nullptr, nullptr, nullptr);
     if (!v.scaler) return v.fail("no scaler for the picture");
     if (v.codecs->pixels == AV_PIX_FMT_YUV420P)
         sws_setColorspaceDetails(v.scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                  sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-    const uint8_t* source[] = {image.rgb.data()};
-    const int source_stride[] = {image.width * 3};
+    const uint8_t* source[] = {indexed ? v.indices.data() : image.rgb.data()};
+    const int source_stride[] = {indexed ? image.width : image.width * 3};
     uint8_t* target[4] = {};
-    for (int plane = 0; plane < 4 && v.frame->data[plane]; ++plane) {
+    for (int plane = 0; plane < (indexed ? 1 : 4) && v.frame->data[plane]; ++plane) {
         const int shift = plane == 0 || v.codecs->pixels != AV_PIX_FMT_YUV420P ? 0 : 1;
-        const int bytes = v.codecs->pixels == AV_PIX_FMT_BGR0 ? 4 : 1;
+        const int bytes = bytes_per_pixel(v.codecs->pixels);
         target[plane] = v.frame->data[plane] + (v.area.y >> shift) * v.frame->linesize[plane] +
                         (v.area.x >> shift) * bytes;
     }

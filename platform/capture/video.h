@@ -7,6 +7,9 @@
 //          television's media player takes from a USB stick
 //   .mkv   lossless: H.264 of the RGB itself (qp 0) and FLAC, for exact
 //          comparisons and for editing
+//   .gif   an animated picture without sound: 30 frames a second (every
+//          second frame), each pixel an index of the 16 RGBI colours, exact
+//   .webp  the same as lossless WebP, where this FFmpeg has it
 //
 // Each frame is the display's image scaled to the frame by nearest
 // neighbour (every output pixel one display pixel: no blending of the art's
@@ -35,12 +38,15 @@ struct VideoSize {
 
 // The kinds of file by extension. Sixty frames a second: what a 1080-line
 // television shows natively, and a whole 800 samples of 48 kHz sound a frame.
+// An animated picture takes every second frame: half the file, and what its
+// viewers play smoothly.
 struct VideoFormat {
     std::string_view extension;
     int frames_per_second;
     bool sound;
 };
-constexpr std::array<VideoFormat, 2> video_formats{{{".mp4", 60, true}, {".mkv", 60, true}}};
+constexpr std::array<VideoFormat, 4> video_formats{
+    {{".mp4", 60, true}, {".mkv", 60, true}, {".gif", 30, false}, {".webp", 30, false}}};
 
 // The kind of file for a name (".MP4" too); none when its extension is not one.
 inline std::optional<VideoFormat> video_format(const std::filesystem::path& path) {

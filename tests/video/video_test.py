@@ -6,6 +6,7 @@ skip) when ffprobe or ffmpeg is missing."""
 
 import json
 import os
+import re
 import resource
 import shutil
 import struct
@@ -180,6 +181,89 @@ def case_mkv_frames_are_the_screenshots_and_its_sound_the_wav(tinsel, work):
         fail(f"a step of {abs(values[0] - values[-1])} at the seam")
 
 
+def webp_frames(path):
+    """The canvas of an animated WebP and its frames' (duration ms, lossless)
+    from its RIFF chunks: FFmpeg decodes no animated WebP to check them by."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WEBP":
+        fail(f"{path} is not a RIFF WebP file")
+    canvas, frames, at = None, [], 12
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        body = data[at + 8:at + 8 + size]
+        if kind == b"VP8X":
+            canvas = (int.from_bytes(body[4:7], "little") + 1,
+                      int.from_bytes(body[7:10], "little") + 1)
+        elif kind == b"ANMF":
+            frames.append((int.from_bytes(body[12:15], "little"), body[16:20] == b"VP8L"))
+        at += 8 + size + (size & 1)
+    return canvas, frames
+
+
+def case_animated_pictures_are_silent_at_30_frames_and_the_gif_exact(tinsel, work):
+    # A few seconds from the title on, on a frame with bars at the sides.
+    seconds, width, height = 3, 400, 240
+    for name in ["short.gif", "short.webp"]:
+        picture = os.path.join(work, name)
+        result = run_tinsel(tinsel, work, "--video-from", "title", "--break-after",
+                            str(seconds), "--video-size", f"{width}x{height}", "--video", picture)
+        if result.returncode != 0 or not os.path.exists(picture):
+            fail(f"{name}: status {result.returncode}: {result.stderr}")
+        streams = probe(picture)["streams"]
+        kinds = [(s["codec_type"], s["codec_name"]) for s in streams]
+        if kinds != [("video", name.split(".")[1])]:
+            fail(f"{name}: streams {kinds}, not one silent picture stream")
+        if name.endswith(".webp"):
+            canvas, frames = webp_frames(picture)
+            # The encoder merges unchanged frames into one of a longer time.
+            recorded = int(re.findall(r"(\d+) frames", result.stderr)[-1])
+            shown_ms = sum(duration for duration, _ in frames)
+            if canvas != (width, height) or not all(lossless for _, lossless in frames):
+                fail(f"{name}: canvas {canvas}, frames {frames[:4]}...")
+            if recorded < 30 * seconds or abs(shown_ms - recorded * 1000 / 30) > 34:
+                fail(f"{name}: {recorded} frames shown for {shown_ms} ms")
+            continue
+        video = streams[0]
+        if ((video["width"], video["height"]) != (width, height) or
+                video["r_frame_rate"] != "30/1"):
+            fail(f"{name}: {video}")
+        count = int(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams",
+                                    "v", "-show_entries", "stream=nb_read_frames", "-of",
+                                    "csv=p=0", picture], capture_output=True, text=True,
+                                   check=True).stdout)
+        duration = float(probe(picture)["format"]["duration"])
+        if count < 30 * seconds or abs(count - 30 * duration) > 1:
+            fail(f"{name}: {count} frames in {duration} s")
+        # Frames of the title's moves against the screenshots at their
+        # times: frame n is frame 2n of the 60-frame timeline.
+        start = recording_start_ticks(result.stderr, picture)
+        chosen = [count // 3, count - 1]
+        shots = []
+        for frame in chosen:
+            shot = os.path.join(work, f"gif{frame}.png")
+            shots += ["--screenshot", f"{frame_ticks(start, 2 * frame) / MASTER_HZ:.9f}={shot}"]
+        result = run_tinsel(tinsel, work, "--video-from", "title", "--break-after",
+                            str(seconds), *shots)
+        if result.returncode != 0:
+            fail(f"the screenshots' run: status {result.returncode}: {result.stderr}")
+        pictures = set()
+        for frame in chosen:
+            shot = subprocess.run(["ffmpeg", "-v", "error", "-i",
+                                   os.path.join(work, f"gif{frame}.png"), "-vf",
+                                   f"scale=320:240:flags=neighbor,pad={width}:{height}:40:0",
+                                   "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                                  capture_output=True, check=True).stdout
+            decoded = decoded_frame(picture, frame, width, height)
+            if decoded != shot:
+                differ = sum(1 for i in range(0, len(shot), 3)
+                             if shot[i:i + 3] != decoded[i:i + 3])
+                fail(f"{name} frame {frame}: {differ} pixels differ from the screenshot")
+            pictures.add(decoded)
+        if len(pictures) < 2:
+            fail("the frames chosen show no moves: the test proves nothing")
+
+
 def case_the_picture_keeps_its_shape_on_black_bars(tinsel, work):
     # frame size -> the picture's area (x, y, width, height)
     table = [((1920, 1080), (240, 0, 1440, 1080)),
@@ -226,7 +310,7 @@ def case_a_video_that_cannot_be_written_is_status_1_and_no_file(tinsel, work):
 
 
 def case_video_options_that_cannot_be_are_usage_errors(tinsel, work):
-    table = [["--video", "v.avi"], ["--video-size", "1441x1080"], ["--video-size", "1440"],
+    table = [["--video", "v.avi"], ["--video", "v.png"], ["--video-size", "1441x1080"], ["--video-size", "1440"],
              ["--video-from", "middle"], ["--passes", "0"]]
     for args in table:
         result = run_tinsel(tinsel, work, *args)
