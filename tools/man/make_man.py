@@ -156,13 +156,13 @@ def table(rows):
     return out
 
 
-def page(name, spec, readme, version):
+def page(name, layout, readme, version):
     found = sections(readme)
     out = [f'.TH {name.upper()} 1 "" "tinsel {version}" "User Commands"', ".SH NAME",
-           spec["name"], ".SH SYNOPSIS"]
-    first_section = found[spec["sections"][0][1]]
-    if spec["synopsis"]:
-        out += [".nf"] + spec["synopsis"] + [".fi"]
+           layout["name"], ".SH SYNOPSIS"]
+    first_section = found[layout["sections"][0][1]]
+    if layout["synopsis"]:
+        out += [".nf"] + layout["synopsis"] + [".fi"]
     else:
         start = next(i for i, l in enumerate(first_section) if l.startswith("    "))
         end = start
@@ -170,7 +170,7 @@ def page(name, spec, readme, version):
             end += 1
         out += [".nf"] + [line_safe(escape(re.sub(r"\s+#.*", "", l[4:]), code=True))
                           for l in first_section[start:end]] + [".fi"]
-    for title, heading, whole in spec["sections"]:
+    for title, heading, whole in layout["sections"]:
         if heading not in found:
             continue
         lines = found[heading]
@@ -179,7 +179,7 @@ def page(name, spec, readme, version):
             lines = lines[:cut]
         out.append(".SH " + title)
         out += roff(lines)
-    out += [".SH SEE ALSO", spec["see_also"]]
+    out += [".SH SEE ALSO", layout["see_also"]]
     return "\n".join(out) + "\n"
 
 
@@ -187,9 +187,9 @@ def main():
     readme_path, version, out_dir = sys.argv[1:4]
     with open(readme_path, encoding="utf-8") as f:
         readme = f.read()
-    for name, spec in PAGES.items():
+    for name, layout in PAGES.items():
         with open(f"{out_dir}/{name}.1", "w", encoding="utf-8") as f:
-            f.write(page(name, spec, readme, version))
+            f.write(page(name, layout, readme, version))
 
 
 if __name__ == "__main__":
