@@ -8,6 +8,8 @@ include(${tinsel_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake)
 
 # Emscripten's JavaScript optimizer needs the acorn parser; Debian installs
 # it for node in /usr/share/nodejs, where node does not look by itself.
-if(EXISTS /usr/share/nodejs/acorn AND NOT DEFINED ENV{NODE_PATH})
+# Always through the launcher: the link may run later in another
+# environment than the one this build was configured in.
+if(EXISTS /usr/share/nodejs/acorn)
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
