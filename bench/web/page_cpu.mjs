@@ -9,12 +9,13 @@
 // of all the browser's processes together (renderer, GPU, audio, the
 // browser itself), and the renderer's main-thread task time by DevTools'
 // performance metrics. Linux only.
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { launch, serve } from '../../tests/web/browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(here, '../../tests/web/package.json'));
@@ -59,37 +60,12 @@ function commandLine(pid) {
   }
 }
 
-const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '-d', site], {
-  stdio: ['ignore', 'pipe', 'ignore'],
-});
-const port = await new Promise((resolve) => {
-  let seen = '';
-  server.stdout.on('data', (chunk) => {
-    seen += chunk;
-    const found = /port (\d+)/.exec(seen);
-    if (found) resolve(Number(found[1]));
-  });
-});
-const profile = mkdtempSync(join(tmpdir(), 'tinsel-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: [
-    '--headless',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    `--user-data-dir=${profile}`,
-    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-  ],
-});
+const { server, origin } = await serve(site);
+const { browser, close } = await launch(puppeteer);
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 960 });
-  await page.goto(`http://127.0.0.1:${port}/?keys=yyy`);
+  await page.goto(`${origin}/?keys=yyy`);
   await page.waitForSelector('#start:not([hidden])');
   await page.click('#start');
   await page.waitForFunction(() => window.tinsel.audioLevel() > 0.05, { timeout: 30000, polling: 20 });
@@ -114,7 +90,6 @@ try {
   console.log(`all the browser's processes: ${used(pids).toFixed(2)} s, ${share(used(pids))}`);
   console.log(`the page's main-thread tasks (DevTools TaskDuration): ${task.toFixed(2)} s, ${share(task)}`);
 } finally {
-  await browser.close();
+  await close();
   server.kill();
-  rmSync(profile, { recursive: true, force: true });
 }

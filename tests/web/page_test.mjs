@@ -22,10 +22,12 @@
 // (DATA_DIR: the built default data, for a shop's own files)
 // Exit status 0 when all hold, 1 otherwise, 77 (skipped) when SITE_DIR has
 // no page (the browser's build is not made).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+
+import { launch, serve } from './browser.mjs';
 
 const [site, tinsel, defaultData, chromium = '/usr/bin/chromium'] = process.argv.slice(2);
 if (!site || !tinsel || !defaultData) {
@@ -59,22 +61,6 @@ function runHeadless(name, args) {
   return { dir, status: run.status, stderr: run.stderr };
 }
 
-// python3's web server on a free port, which it tells on its first line.
-async function serve(dir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '-d', dir], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const port = await new Promise((resolve, reject) => {
-    let seen = '';
-    server.stdout.on('data', (chunk) => {
-      seen += chunk;
-      const found = /port (\d+)/.exec(seen);
-      if (found) resolve(Number(found[1]));
-    });
-    server.on('exit', (code) => reject(new Error(`the web server ended with ${code}`)));
-  });
-  return { server, origin: `http://127.0.0.1:${port}` };
-}
 
 const keysHeadless = 'nToy Shop{down}' + '{left}'.repeat(8) + 'Main St{enter}y';
 async function typeName(page) {
@@ -95,22 +81,7 @@ async function typeName(page) {
 }
 
 const { server, origin } = await serve(site);
-const profile = mkdtempSync(join(tmpdir(), 'tinsel-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  args: [
-    '--headless',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    `--user-data-dir=${profile}`,
-    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-  ],
-});
+const { browser, close } = await launch(puppeteer, chromium);
 
 const consoleErrors = [];
 async function open(path, at = origin) {
@@ -358,9 +329,8 @@ try {
 } catch (error) {
   check(false, `the test ran to its end: ${error.stack}`);
 } finally {
-  await browser.close();
+  await close();
   server.kill();
   rmSync(scratch, { recursive: true, force: true });
-  rmSync(profile, { recursive: true, force: true });
 }
 process.exit(failures.length === 0 ? 0 : 1);
