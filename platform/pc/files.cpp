@@ -98,6 +98,25 @@ void lookup_cost(Machine::Impl& m, uint8_t function) {
     m.run_cpu(m.cost.dos_lookup);
 }
 
+// Moves size bytes of a host file from its position, step(done, offset)
+// being one pread or pwrite of what is left: again after an interrupted
+// call, until all are moved, the file or the disk ends (0), or the host
+// fails (reported as failure). The count moved.
+template <typename Step>
+size_t move_bytes(const OpenFile& f, size_t size, const char* failure, Step step) {
+    size_t n = 0;
+    while (n < size) {
+        const ssize_t moved = step(n, off_t(f.position) + off_t(n));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) {
+            if (moved < 0) f.dir->report_failure(failure, f.spelling, errno);
+            break;
+        }
+        n += size_t(moved);
+    }
+    return n;
+}
+
 }  // namespace
 
 int Files::free_handle() const {
@@ -232,16 +251,9 @@ int dos_read(int handle, std::span<uint8_t> buffer) {
                 std::copy_n(f->builtin.begin() + f->position, n, buffer.begin());
             }
         } else {
-            while (n < buffer.size()) {
-                const ssize_t r = pread(f->host, buffer.data() + n, buffer.size() - n,
-                                        off_t(f->position) + off_t(n));
-                if (r < 0 && errno == EINTR) continue;
-                if (r <= 0) {
-                    if (r < 0) f->dir->report_failure("cannot read", f->spelling, errno);
-                    break;
-                }
-                n += size_t(r);
-            }
+            n = pc::move_bytes(*f, buffer.size(), "cannot read", [&](size_t done, off_t at) {
+                return pread(f->host, buffer.data() + done, buffer.size() - done, at);
+            });
         }
         f->position += int64_t(n);
         got = int(n);
@@ -269,17 +281,10 @@ int dos_write(int handle, std::span<const uint8_t> buffer) {
             if (put < 0) f->dir->report_failure("cannot cut", f->spelling, errno);
         } else {
             // A full disk (or a file-size limit) writes what fits.
-            size_t n = 0;
-            while (n < buffer.size()) {
-                const ssize_t w = pwrite(f->host, buffer.data() + n, buffer.size() - n,
-                                         off_t(f->position) + off_t(n));
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) {
-                    if (w < 0) f->dir->report_failure("cannot write", f->spelling, errno);
-                    break;
-                }
-                n += size_t(w);
-            }
+            const size_t n =
+                pc::move_bytes(*f, buffer.size(), "cannot write", [&](size_t done, off_t at) {
+                    return pwrite(f->host, buffer.data() + done, buffer.size() - done, at);
+                });
             f->position += int64_t(n);
             put = int(n);
             m.run_cpu(m.cost.disk_byte * n);
