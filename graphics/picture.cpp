@@ -48,30 +48,53 @@ void write_header(uint16_t addr, uint16_t size, uint16_t width, uint16_t height)
     std::memcpy(&data_area[addr], header.data(), std::min<std::size_t>(capacity, header.size()));
 }
 
-// A row's bytes onto the screen, for the short rows pictures have: the
-// copies of a fixed size become a few loads and stores.
-void copy_row(uint8_t* out, const uint8_t* in, uint32_t count) {
-    // Two copies of a fixed size that overlap in the middle cover any count
-    // from that size to twice it.
-    const auto both_ends = [&](auto size) {
-        std::memcpy(out, in, size);
-        std::memcpy(out + count - size, in + count - size, size);
+// The rows of a picture that lies inside the screen onto it, row r at
+// out + rows[r], by a copy of the row's length chosen once for all rows:
+// two copies of a fixed size that overlap in the middle cover any count
+// from that size to twice it, and become a few loads and stores.
+void copy_rows(uint8_t* out, const uint16_t* rows, const uint8_t* in, uint32_t height,
+               uint32_t count) {
+    const auto each_row = [&](auto copy) {
+        for (uint32_t r = 0; r < height; ++r, in += count) copy(out + rows[r], in);
     };
-    if (count >= 32) {
-        uint32_t i = 0;
-        for (; i + 32 <= count; i += 32) std::memcpy(out + i, in + i, 32);
-        if (i < count) std::memcpy(out + count - 32, in + count - 32, 32);
+    const auto both_ends = [&](auto size) {
+        each_row([count, size](uint8_t* to, const uint8_t* from) {
+            std::memcpy(to, from, size);
+            std::memcpy(to + count - size, from + count - size, size);
+        });
+    };
+    using std::integral_constant;
+    if (count > 128) {
+        each_row([count](uint8_t* to, const uint8_t* from) { std::memcpy(to, from, count); });
+    } else if (count >= 64) {
+        both_ends(integral_constant<size_t, 64>{});
+    } else if (count >= 32) {
+        both_ends(integral_constant<size_t, 32>{});
     } else if (count >= 16) {
-        both_ends(std::integral_constant<size_t, 16>{});
+        both_ends(integral_constant<size_t, 16>{});
     } else if (count >= 8) {
-        both_ends(std::integral_constant<size_t, 8>{});
+        both_ends(integral_constant<size_t, 8>{});
     } else if (count >= 4) {
-        both_ends(std::integral_constant<size_t, 4>{});
+        both_ends(integral_constant<size_t, 4>{});
     } else if (count >= 2) {
-        both_ends(std::integral_constant<size_t, 2>{});
-    } else if (count == 1) {
-        out[0] = in[0];
+        both_ends(integral_constant<size_t, 2>{});
+    } else {
+        each_row([](uint8_t* to, const uint8_t* from) { *to = *from; });
     }
+}
+
+// The highest offset in the current row table, worked out once per table
+// (the mode table's row tables are constant): a picture whose rows lie
+// inside the screen's rows and row length, and whose last byte column from
+// that offset lies inside the buffer, needs no check row by row.
+uint32_t highest_row_offset() {
+    static std::span<const uint16_t> table;
+    static uint32_t highest = 0;
+    if (gs.row_table.data() != table.data() || gs.row_table.size() != table.size()) {
+        table = gs.row_table;
+        highest = table.empty() ? 0 : *std::max_element(table.begin(), table.end());
+    }
+    return highest;
 }
 
 // The screen row of pixel row y, or nothing when y is not a row of the
@@ -142,6 +165,18 @@ DrawPlan plan_draw(Picture picture) {
     plan.height = picture.height();
     plan.source = &data_area[picture.data()];
     plan.screen = screen_buffer();
+    // The rows a whole picture may take: inside the clip window and the row
+    // table; the byte columns: its last inside the row, and inside the
+    // buffer in the row of the highest offset.
+    const uint32_t highest = highest_row_offset();
+    const uint32_t line_end = std::min<uint32_t>(
+        current_mode().row_bytes,
+        plan.screen.size() > highest ? uint32_t(plan.screen.size() - highest) : 0);
+    if (plan.height > 0 && uint32_t(plan.height) * plan.row_bytes <= plan.available &&
+        line_end >= plan.row_bytes) {
+        plan.rows_end = std::min<uint32_t>(uint32_t(gs.clip_max_y) + 1, gs.row_table.size());
+        plan.columns_end = line_end - plan.row_bytes + 1;
+    }
     return plan;
 }
 
@@ -154,48 +189,37 @@ void draw_rows(const DrawPlan& plan) {
     const uint16_t column = static_cast<uint16_t>(x >> gs.pixel_shift);
     const uint16_t row_bytes = plan.row_bytes;
     const uint16_t height = plan.height;
-    const uint32_t available = plan.available;
     if (row_bytes == 0) return;
 
     const std::span<uint8_t> screen = plan.screen;
     const bool exclusive_or = gs.xor_mode == 1;
+    const platform::Work work = exclusive_or ? platform::Work::xor_byte : platform::Work::copy_byte;
     const uint8_t* source = plan.source;
-    uint32_t written = 0;
-    // A picture that lies inside the screen, its rows inside its block: the
-    // clipping is worked out once, and each row needs only its offset.
-    const uint32_t last_y = uint32_t(y) + height - 1;
-    if (height > 0 && last_y <= gs.clip_max_y && last_y < gs.row_table.size() &&
-        uint32_t(column) + row_bytes <= current_mode().row_bytes &&
-        uint32_t(height) * row_bytes <= available) {
+    if (uint32_t(y) + height <= plan.rows_end && column < plan.columns_end) {
+        uint8_t* out = screen.data() + column;
         const uint16_t* rows = &gs.row_table[y];
-        const size_t room = screen.size() > column ? screen.size() - column : 0;
-        uint32_t r = 0;
-        for (const uint8_t* in = source; r < height; ++r, in += row_bytes) {
-            if (rows[r] + size_t(row_bytes) > room) break;  // a row past the buffer's end
-            uint8_t* out = screen.data() + column + rows[r];
-            if (exclusive_or) {
-                for (uint32_t i = 0; i < row_bytes; ++i) out[i] ^= in[i];
-            } else {
-                copy_row(out, in, row_bytes);
-            }
+        if (exclusive_or) {
+            for (uint32_t r = 0; r < height; ++r, source += row_bytes)
+                for (uint32_t i = 0; i < row_bytes; ++i) out[rows[r] + i] ^= source[i];
+        } else if (height == 1 && row_bytes == 1) {
+            out[rows[0]] = source[0];  // the dissolve's cell
+        } else {
+            copy_rows(out, rows, source, height, row_bytes);
         }
-        written = r * row_bytes;
-        for (uint32_t start = r * row_bytes; r < height; ++r, start += row_bytes)
-            written +=
-                put_row_bytes(screen, rows[r], column, {source + start, row_bytes}, exclusive_or);
-        platform::spend(exclusive_or ? platform::Work::xor_byte : platform::Work::copy_byte,
-                        written);
+        platform::spend(work, uint32_t(height) * row_bytes);
         return;
     }
     // Safe form: rows off the screen and bytes past a row's end are left out,
     // and the rows stop where the Picture's block ends.
+    const uint32_t available = plan.available;
+    uint32_t written = 0;
     for (uint32_t r = 0, start = 0; r < height && start < available; ++r, start += row_bytes) {
         const uint16_t* row = screen_row(static_cast<uint16_t>(y + r));
         if (!row) continue;
         const uint32_t count = std::min<uint32_t>(row_bytes, available - start);
         written += put_row_bytes(screen, *row, column, {source + start, count}, exclusive_or);
     }
-    platform::spend(exclusive_or ? platform::Work::xor_byte : platform::Work::copy_byte, written);
+    platform::spend(work, written);
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ struct DrawPlan {
     uint16_t x_offset = 0, y_offset = 0, row_bytes = 0, height = 0;
     const uint8_t* source = nullptr;
     std::span<uint8_t> screen;
+    // Drawn at row y and byte column c with y + height <= rows_end and
+    // c < columns_end, the picture lies inside the screen and its block
+    // holds its rows: no row needs a check of its own.
+    uint32_t rows_end = 0, columns_end = 0;
 };
 DrawPlan plan_draw(Picture picture);
 void draw_planned(const DrawPlan& plan);

@@ -230,6 +230,62 @@ TEST(DrawPicture, ReadsNothingPastThePicturesBlock) {
     }
 }
 
+// A picture that lies inside the screen is drawn without a check per row,
+// by a copy chosen by its row length; one that reaches past an edge by a
+// byte or a row is clipped. Row lengths at each change of the copy, at the
+// corners and one step past them, copied and combined, drawn as a picture
+// and by its plan: the rule's bytes every time.
+TEST(DrawPicture, RowLengthsAtTheEdgesFollowTheRule) {
+    const unsigned lengths[] = {1,  2,  3,  4,  5,  7,  8,   15,  16,  17,  31, 32,
+                                33, 63, 64, 65, 79, 80, 127, 128, 129, 159, 160};
+    for (uint16_t mode : {4, 5, 6}) {
+        TestMachine machine(kind_for(mode));
+        graphics::set_mode(mode);
+        const unsigned line_bytes = graphics::current_mode().row_bytes;
+        uint32_t seed = mode;
+        for (const unsigned row_bytes : lengths) {
+            if (row_bytes > line_bytes) continue;
+            for (const uint16_t height : {1, 2, 5}) {
+                const Picture p =
+                    graphics::new_picture(0, uint16_t(row_bytes * gs.pixels_per_byte), height);
+                std::vector<uint8_t> data(row_bytes * height);
+                for (uint8_t& byte : data)
+                    byte = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+                std::copy(data.begin(), data.end(), pixels_of(p, uint32_t(data.size())).begin());
+                const graphics::DrawPlan plan = graphics::plan_draw(p);
+                const unsigned right = line_bytes - row_bytes;  // the last column it fits at
+                for (const unsigned column : {0u, right, right + 1})
+                    for (const unsigned y : {0u, 200u - height, 201u - height})
+                        for (const bool combine : {false, true})
+                            for (const bool planned : {false, true}) {
+                                fill_pattern(seed);
+                                const auto before = screen_copy();
+                                const uint16_t x = uint16_t(column * gs.pixels_per_byte);
+                                auto expected = expected_draw(before, mode, x, uint16_t(y),
+                                                              row_bytes, height, data);
+                                if (combine) {
+                                    const auto drawn =
+                                        expected_draw(std::vector<uint8_t>(before.size()), mode, x,
+                                                      uint16_t(y), row_bytes, height, data);
+                                    for (size_t i = 0; i < expected.size(); ++i)
+                                        expected[i] = uint8_t(before[i] ^ drawn[i]);
+                                }
+                                gs.xor_mode = combine ? 1 : 0;
+                                graphics::move_to(x, uint16_t(y));
+                                planned ? graphics::draw_planned(plan) : graphics::draw_picture(p);
+                                gs.xor_mode = 0;
+                                ASSERT_EQ(screen_copy(), expected)
+                                    << "mode " << mode << ", " << row_bytes << " x " << height
+                                    << " at column " << column << ", row " << y
+                                    << (combine ? ", combined" : "")
+                                    << (planned ? ", planned" : "");
+                            }
+                runtime::release(p.addr);
+            }
+        }
+    }
+}
+
 TEST(DrawPicturePixels, ClipsPixelByPixelAndKeepsTheState) {
     TestMachine machine;
     graphics::set_mode(4);
