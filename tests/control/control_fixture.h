@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,15 +15,7 @@
 
 namespace control_test {
 
-// Runs action until the program ends; the exit status, or -1 if it returned.
-inline int exit_code_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::ProgramExit& e) {
-        return e.code;
-    }
-    return -1;
-}
+using tinsel_test::exit_code_of;
 
 // Characters of a text-mode row, from the video memory.
 inline std::string text_at(int row, int column, int length, int columns) {

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/platform.h"
 #include "runtime/heap.h"
 #include "tests/support/files.h"
+#include "tests/support/test_machine.h"
 
 namespace piclib_test {
 
@@ -22,15 +22,7 @@ using tinsel_test::Bytes;
 using tinsel_test::read_bytes;
 using tinsel_test::write_bytes;
 
-// Runs action until the program ends: the exit status, or -1 if it returned.
-inline int exit_code_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::ProgramExit& e) {
-        return e.code;
-    }
-    return -1;
-}
+using tinsel_test::exit_code_of;
 
 // A row of the 80-column text screen, trailing blanks removed.
 inline std::string text_row(int row) {

@@ -16,15 +16,7 @@ using runtime::alloc;
 using runtime::heap;
 using runtime::heap_base;
 using runtime::release;
-
-int exit_code_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::ProgramExit& e) {
-        return e.code;
-    }
-    return -1;
-}
+using tinsel_test::exit_code_of;
 
 class HeapTest : public ::testing::Test {
   protected:

@@ -9,6 +9,7 @@
 
 #include "control/program_state.h"
 #include "platform/pc/keys.h"
+#include "platform/platform.h"
 
 namespace tinsel_test {
 
@@ -85,6 +86,15 @@ std::string TestMachine::console() const {
 }
 std::string TestMachine::reports() const {
     return reports_;
+}
+
+int exit_code_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const platform::ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
 }
 
 }  // namespace tinsel_test

@@ -5,10 +5,12 @@
 // its keys come from type() (each key wait lasts a fixed 0.25 s; a wait with
 // no key left ends the run with status 3 and a report line), and it keeps
 // what the program showed: port accesses, console text and report lines.
+// exit_code_of() runs a piece of the program to its end.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -56,5 +58,8 @@ class TestMachine {  // a current pc::Machine for one test, fresh program state
     std::string reports_;
     std::unique_ptr<pc::Machine> machine_;
 };
+
+// The exit status action ends the program with, or -1 when it returns.
+int exit_code_of(const std::function<void()>& action);
 
 }  // namespace tinsel_test

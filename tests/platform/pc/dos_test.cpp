@@ -12,17 +12,8 @@
 
 namespace {
 
+using tinsel_test::exit_code_of;
 using tinsel_test::TestMachine;
-
-// The exit status a call ends the program with, or -1 when it returns.
-int exit_status(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const platform::ProgramExit& e) {
-        return e.code;
-    }
-    return -1;
-}
 
 TEST(Keys, BytesAndExtendedKeysInOrder) {
     TestMachine t;
@@ -42,7 +33,7 @@ TEST(Keys, EachWaitLastsAQuarterSecondAndNoKeyLeftEndsWithThree) {
     EXPECT_EQ(platform::dos_read_key(), 'n');
     EXPECT_GE(t.machine().now() - start, pc::master_ticks(0.25));
     EXPECT_LT(t.machine().now() - start, pc::master_ticks(0.26));
-    EXPECT_EQ(exit_status([] { platform::dos_read_key(); }), 3);
+    EXPECT_EQ(exit_code_of([] { platform::dos_read_key(); }), 3);
     EXPECT_NE(t.reports().find("no key left"), std::string::npos);
 }
 
@@ -91,7 +82,7 @@ TEST(CtrlBreak, ActedOnAtConsoleCallsOrAtEveryCallOnceChecking) {
         if (c.program_routine) platform::dos_set_vector(0x23, returning_break_routine);
         platform::dos_set_break_check(c.checking);
         t.machine().press_break();
-        EXPECT_EQ(exit_status(c.call), c.status);
+        EXPECT_EQ(exit_code_of(c.call), c.status);
         EXPECT_EQ(t.machine().break_pending(), !c.acted);
         EXPECT_EQ(t.machine().break_issued(), c.acted);  // the front end's word for the end
         EXPECT_EQ(break_routine_calls, c.program_routine && c.acted ? 1 : 0);
@@ -104,14 +95,14 @@ TEST(CtrlBreak, AtTheKeyReadTheSystemEndsTheProgramAndClosesItsFiles) {
     const int handle = platform::dos_open("lib.pl", platform::OpenMode::read);
     ASSERT_GE(handle, 5);
     t.type("{break}");
-    EXPECT_EQ(exit_status([] { platform::dos_read_key(); }), 0);
+    EXPECT_EQ(exit_code_of([] { platform::dos_read_key(); }), 0);
     EXPECT_FALSE(platform::dos_close(handle));  // closed by the termination
 }
 
 TEST(CtrlBreak, ControlCAtTheKeyReadIsABreakToo) {
     TestMachine t;
     t.type("\x03");
-    EXPECT_EQ(exit_status([] { platform::dos_read_key(); }), 0);
+    EXPECT_EQ(exit_code_of([] { platform::dos_read_key(); }), 0);
 }
 
 TEST(CtrlBreak, AProgramRoutineThatReturnsLetsTheKeyReadGoOn) {
@@ -133,7 +124,7 @@ TEST(Vectors, SystemRoutinesAtStartAndTheProgramsAfterwards) {
     platform::dos_set_vector(0x23, pc::system_routine(0x23));
     // The system's 1Ch returns; its 23h ends the program with status 0.
     pc::system_routine(0x1C)();
-    EXPECT_EQ(exit_status(pc::system_routine(0x23)), 0);
+    EXPECT_EQ(exit_code_of(pc::system_routine(0x23)), 0);
 }
 
 TEST(Dos, ExitVersionMemoryAndTheSegmentPrefix) {
@@ -143,7 +134,7 @@ TEST(Dos, ExitVersionMemoryAndTheSegmentPrefix) {
     EXPECT_LT(platform::psp_data_segment(), 0xA000 - 0x1000);  // room for a full 64 KB
     EXPECT_TRUE(platform::dos_resize_memory(0x1000));
     EXPECT_EQ(platform::psp_command_tail(), "");
-    EXPECT_EQ(exit_status([] { platform::dos_exit(136); }), 136);
+    EXPECT_EQ(exit_code_of([] { platform::dos_exit(136); }), 136);
 }
 
 }  // namespace
