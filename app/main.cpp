@@ -20,20 +20,13 @@
 #include "platform/capture/output_file.h"
 #include "platform/capture/recorder.h"
 #include "platform/headless/frontend.h"
+#include "platform/modules/modules.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/trace.h"
+#include "platform/sdl/module.h"
 #include "runtime/startup.h"
-#ifdef TINSEL_HAVE_SDL
-#include "platform/sdl/window.h"
-#endif
 
 namespace {
-
-#ifdef TINSEL_HAVE_SDL
-using sdl_window = sdl::Window;
-#else
-using sdl_window = pc::Frontend;
-#endif
 
 constexpr int environment_status = 1;   // the host could not set the run up
 constexpr int internal_status = 70;     // a fault of Tinsel itself
@@ -60,6 +53,13 @@ bool prepare_demo_dir(const std::filesystem::path& dir, std::string& why) {
         return false;
     }
     return true;
+}
+
+// The window front end from the window module, or null with a reason.
+std::unique_ptr<sdl::Window> open_window(const sdl::WindowOptions& options, std::string& error) {
+    auto* make = modules::find_function<sdl::MakeWindow>(sdl::window_module,
+                                                         sdl::window_module_factory, error);
+    return std::unique_ptr<sdl::Window>(make ? make(options, error) : nullptr);
 }
 
 // The recorder of the run in progress, which the program's pass listener
@@ -124,9 +124,8 @@ int run(const app::HostOptions& options) {
         config.trace = trace.stream();
     }
 
-    std::unique_ptr<sdl_window> window;
+    std::unique_ptr<sdl::Window> window;
     if (!options.headless) {
-#ifdef TINSEL_HAVE_SDL
         sdl::WindowOptions window_options;
         window_options.scale = options.scale;
         window_options.fullscreen = options.fullscreen;
@@ -138,18 +137,13 @@ int run(const app::HostOptions& options) {
         window_options.speed = options.speed;
         window_options.volume_percent = options.volume;
         std::string error;
-        window = sdl::make_window_frontend(window_options, error);
+        window = open_window(window_options, error);
         if (!window) {
             error_line("no window: " + error + "; --headless runs without one");
             return environment_status;
         }
-#else
-        error_line("this build has no window; --headless runs without one");
-        return environment_status;
-#endif
     }
 
-#ifdef TINSEL_HAVE_SDL
     // The host's own lines ("tinsel: ...", such as a store name that could
     // not be saved) are shown in the window too; the program's fatal texts
     // are on its screen already.
@@ -159,7 +153,6 @@ int run(const app::HostOptions& options) {
             constexpr std::string_view host = "tinsel: ";
             if (text.starts_with(host)) shown->message(std::string(text.substr(host.size())));
         };
-#endif
     int status = 0;
     uint64_t end_ticks = 0;
     bool ran_out = false;
@@ -187,19 +180,13 @@ int run(const app::HostOptions& options) {
         ran_out = frontend.ran_out();
         // A program that ended by itself leaves its last screen up, as the
         // machine would; a shop window starts again after a while.
-#ifdef TINSEL_HAVE_SDL
         const bool again = window && !window->closed() && !machine.break_issued() &&
                            window->hold_end_screen(machine, sdl::kiosk_end_screen_s);
-#else
-        const bool again = false;
-#endif
         pc::make_current(nullptr);
         if (!again) break;
         error_line("the program ended with status " + std::to_string(status) +
                    "; starting again (restart " + std::to_string(restarts + 1) + ")");
-#ifdef TINSEL_HAVE_SDL
         window->start_again();
-#endif
     }
     // The machine traces the program's own exits; this one is the host's.
     if (ran_out && trace.is_open()) {

@@ -24,7 +24,8 @@ VideoRecording::VideoRecording(std::filesystem::path file, VideoSize size, int p
     : path_(std::move(file)), size_(size), passes_(passes) {}
 
 bool VideoRecording::open(pc::Machine& machine, std::string& error) {
-    if (!writer_.open(path_, size_, pc::sound_rate_hz, error)) return false;
+    writer_ = load_video_encoder(path_, error);
+    if (!writer_ || !writer_->open(path_, size_, pc::sound_rate_hz, error)) return false;
     open_ = true;
     terminal_ = isatty(STDERR_FILENO) == 1;
     reader_ = machine.add_speaker_reader();
@@ -37,7 +38,7 @@ void VideoRecording::render_sound(pc::Machine& machine, bool keep) {
     block_.clear();
     renderer_.render(machine, block_);
     machine.speaker_rendered(reader_, renderer_.events_rendered());
-    if (keep && !failed_ && !writer_.add_sound(block_)) {
+    if (keep && !failed_ && !writer_->add_sound(block_)) {
         failed_ = true;
         machine.press_break();
     }
@@ -65,18 +66,18 @@ void VideoRecording::start(pc::Machine& machine) {
 }
 
 uint64_t VideoRecording::frame_ticks(uint64_t frame) const {
-    const uint64_t rate = uint64_t(writer_.format().frames_per_second);
+    const uint64_t rate = uint64_t(writer_->format().frames_per_second);
     return start_ticks_ + (frame * pc::master_hz + rate / 2) / rate;
 }
 
 void VideoRecording::take_frame(pc::Machine& machine) {
     if (finished_ || failed_) return;
-    if (!writer_.add_frame(pc::render_display(machine))) {
+    if (!writer_->add_frame(pc::render_display(machine))) {
         failed_ = true;
         machine.press_break();
         return;
     }
-    machine.at(frame_ticks(writer_.frames()), [this, &machine] { take_frame(machine); });
+    machine.at(frame_ticks(writer_->frames()), [this, &machine] { take_frame(machine); });
 }
 
 void VideoRecording::pass_done(pc::Machine& machine, int passes_done) {
@@ -102,7 +103,7 @@ void VideoRecording::report(pc::Machine& machine, bool line_end) {
         std::snprintf(total, sizeof total, " (pass %d of %d)", passes_done_ + 1, passes_);
     }
     std::fprintf(stderr, "%svideo: %.1f s of demo time%s, %llu frames, %.1f x real time%s",
-                 terminal_ ? "\r" : "", done_s, total, (unsigned long long)writer_.frames(), speed,
+                 terminal_ ? "\r" : "", done_s, total, (unsigned long long)writer_->frames(), speed,
                  terminal_ ? (line_end ? "\033[K\n" : "\033[K") : "\n");
     std::fflush(stderr);
 }
@@ -113,7 +114,7 @@ bool VideoRecording::finish(pc::Machine& machine, std::string& error) {
     finished_ = true;
     // The line that updates ends; plain lines have said the last pass.
     if (started_ && (terminal_ || passes_done_ == 0)) report(machine, true);
-    if (!writer_.finish(error)) return false;
+    if (!writer_->finish(error)) return false;
     if (!started_) {
         error = path_.string() + ": no video: the run ended before the recording's start";
         std::error_code ignored;

@@ -16,10 +16,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/capture/video.h"
+#include "platform/capture/video_loader.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/sound.h"
 
@@ -56,7 +58,7 @@ class VideoRecording {
     std::filesystem::path path_;
     VideoSize size_;
     int passes_;
-    VideoWriter writer_;
+    std::unique_ptr<VideoEncoder> writer_;  // made by open
     pc::SpeakerRenderer renderer_;
     size_t reader_ = 0;
     std::vector<int16_t> block_;

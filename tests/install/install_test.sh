@@ -3,7 +3,8 @@
 # An install to a prefix of its own, checked by the tools that read each
 # part: man for the manual pages, appstreamcli for the metainfo,
 # desktop-file-validate for the desktop entry, systemd-analyze for the user
-# unit; and the README's "Your own pictures" recipe run from the prefix.
+# unit; the README's "Your own pictures" recipe run from the prefix; and the
+# program's modules loaded from the prefix's lib/tinsel.
 #
 #   install_test.sh BUILD_DIR
 # Exit status 77: a checking tool is missing (skipped).
@@ -52,4 +53,18 @@ cp -r "$prefix/share/tinsel/default/chappic" "$prefix/share/tinsel/default/chapp
 cmp -s "$demo/chappic.pl" "$prefix/share/tinsel/default/chappic.pl" || fail "not the same library"
 "$prefix/bin/tinsel" --headless --config /dev/null --dir "$demo" --keys yyy --break-after 5 \
     > /dev/null || fail "tinsel with the packed library"
+
+# The modules beside the installed program: a video through the installed
+# video writer, and the installed window module loaded whole, so that the
+# reason for no window is SDL's and not the loader's.
+for module in window video; do
+    [ -f "$prefix/lib/tinsel/$module.so" ] || fail "no $prefix/lib/tinsel/$module.so"
+done
+"$prefix/bin/tinsel" --headless --config /dev/null --dir "$demo" --keys yyy --break-after 2 \
+    --video-from title --video-size 64x48 --video "$prefix/work/title.gif" 2> /dev/null ||
+    fail "tinsel --video from the prefix"
+[ -s "$prefix/work/title.gif" ] || fail "no video from the prefix"
+said="$(SDL_VIDEODRIVER=none-such "$prefix/bin/tinsel" --config /dev/null --dir "$demo" \
+    --keys y 2>&1 || true)"
+[[ "$said" == "tinsel: no window: cannot open a window: "* ]] || fail "the window module: $said"
 echo "install: passed"
