@@ -70,14 +70,23 @@ uint64_t VideoRecording::frame_ticks(uint64_t frame) const {
     return start_ticks_ + (frame * pc::master_hz + rate / 2) / rate;
 }
 
+// A frame is written once the next one's time comes, so that the last,
+// whose span holds the end, can be the display as the recording ends.
+bool VideoRecording::write_held(pc::Machine& machine) {
+    if (!holding_ || failed_) return !failed_;
+    holding_ = false;
+    if (writer_->add_frame(held_)) return true;
+    failed_ = true;
+    machine.press_break();
+    return false;
+}
+
 void VideoRecording::take_frame(pc::Machine& machine) {
-    if (finished_ || failed_) return;
-    if (!writer_->add_frame(pc::render_display(machine))) {
-        failed_ = true;
-        machine.press_break();
-        return;
-    }
-    machine.at(frame_ticks(writer_->frames()), [this, &machine] { take_frame(machine); });
+    if (finished_ || !write_held(machine)) return;
+    held_ = pc::render_display(machine);
+    holding_ = true;
+    ++frames_taken_;
+    machine.at(frame_ticks(frames_taken_), [this, &machine] { take_frame(machine); });
 }
 
 void VideoRecording::pass_done(pc::Machine& machine, int passes_done) {
@@ -111,6 +120,8 @@ void VideoRecording::report(pc::Machine& machine, bool line_end) {
 bool VideoRecording::finish(pc::Machine& machine, std::string& error) {
     if (!open_ || finished_) return true;
     if (started_ && !failed_) render_sound(machine, true);
+    if (holding_) held_ = pc::render_display(machine);
+    write_held(machine);
     finished_ = true;
     // The line that updates ends; plain lines have said the last pass.
     if (started_ && (terminal_ || passes_done_ == 0)) report(machine, true);

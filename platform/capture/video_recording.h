@@ -3,7 +3,12 @@
 // speaker's sound beside them, from a start to an end the host gives.
 //
 // Frame k is the display at demo time start + k / rate (rounded to the
-// master clock), as a screenshot at that time shows it. The sound is the
+// master clock), as a screenshot at that time shows it; but the last frame,
+// whose span holds the end, is the display at the end. A pass ends some
+// milliseconds after a frame's time, just as its closing scroll draws the
+// last strip of the opening picture: so the last frame of a pass is the
+// picture its first frame shows, and a file that a player repeats has no
+// seam. The sound is the
 // samples the WAV recording holds for the same span: the speaker renderer
 // runs from the start of the run, and what comes before the video's start
 // is passed over, so that the sound at a pass's start is what follows the
@@ -22,6 +27,7 @@
 
 #include "platform/capture/video.h"
 #include "platform/capture/video_loader.h"
+#include "platform/pc/display.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/sound.h"
 
@@ -52,6 +58,7 @@ class VideoRecording {
     void schedule_sound(pc::Machine& machine);
     void schedule_frame(pc::Machine& machine);
     uint64_t frame_ticks(uint64_t frame) const;
+    bool write_held(pc::Machine& machine);
     void take_frame(pc::Machine& machine);
     void report(pc::Machine& machine, bool line_end);
 
@@ -62,6 +69,9 @@ class VideoRecording {
     pc::SpeakerRenderer renderer_;
     size_t reader_ = 0;
     std::vector<int16_t> block_;
+    pc::Image held_;  // the frame taken last, written when the next is due
+    bool holding_ = false;
+    uint64_t frames_taken_ = 0;
     bool open_ = false;
     bool started_ = false;
     bool finished_ = false;

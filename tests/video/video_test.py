@@ -136,15 +136,18 @@ def case_mkv_frames_are_the_screenshots_and_its_sound_the_wav(tinsel, work):
     frames = int(subprocess.run(["ffprobe", "-v", "error", "-count_packets", "-select_streams",
                                  "v", "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0",
                                  video], capture_output=True, text=True, check=True).stdout)
-    # The first and last frames, and frames in the scenes' moves between.
-    chosen = [0, 1, frames // 7, frames // 3, frames // 2, frames * 5 // 6, frames - 1]
+    # The first frames, frames in the scenes' moves, and the second last;
+    # the last is the screen as the pass ends.
+    last = frames - 1
+    chosen = [0, 1, frames // 7, frames // 3, frames // 2, frames * 5 // 6, last - 1]
     shots = []
     for frame in chosen:
         shot = os.path.join(work, f"frame{frame}.png")
         shots += ["--screenshot", f"{frame_ticks(start, frame) / MASTER_HZ:.9f}={shot}"]
-    end = os.path.join(work, "end.png")
+    end = os.path.join(work, f"frame{last}.png")
     result = run_tinsel(tinsel, work, "--music", "yes", "--passes", "1", *shots,
                         "--screenshot-at-exit", end)
+    chosen.append(last)
     if result.returncode != 0:
         fail(f"the screenshots' run: status {result.returncode}: {result.stderr}")
     def scaled(shot):
@@ -160,10 +163,12 @@ def case_mkv_frames_are_the_screenshots_and_its_sound_the_wav(tinsel, work):
             differ = sum(1 for i in range(0, len(shot), 3)
                          if shot[i:i + 3] != pictures[frame][i:i + 3])
             fail(f"frame {frame}: {differ} pixels differ from the screenshot at its time")
-    # The pass ends on the screen it starts from: what a repeating player
-    # shows after the last frame is the screen as the recording ends.
-    if pictures[0] != scaled(end):
-        fail("the first frame is not the screen at the end: the loop has a seam")
+    # The pass ends on the screen it starts from, and a repeating player
+    # shows the first frame after the last: the same picture.
+    if pictures[0] != pictures[last]:
+        differ = sum(1 for i in range(0, len(pictures[0]), 3)
+                     if pictures[0][i:i + 3] != pictures[last][i:i + 3])
+        fail(f"the first and last frames differ in {differ} pixels: the loop has a seam")
     if len(set(pictures.values())) < 3:
         fail("the frames chosen show no moves: the test proves nothing")
 
