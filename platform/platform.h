@@ -7,6 +7,7 @@
 // emulated PC (platform/pc) implements it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -117,6 +118,33 @@ enum class Work : uint8_t {
     call,         // the overhead of a call into a routine of the package
     kinds,        // not a kind: how many there are (the cost tables' size)
 };
-void spend(Work work, uint32_t count = 1);
+
+// The clock the charges move, kept by the emulated PC, so that a charge
+// that reaches nothing due, with nothing watching, is a compare and an add
+// in the caller. Without a machine every charge takes the long way, which
+// fails there.
+struct WorkClock {
+    uint64_t now = 0;                      // master ticks
+    uint64_t due = 0;                      // the earliest that something falls due
+    bool watched = true;                   // a hook sees every charge
+    const uint64_t* work_ticks = nullptr;  // the ticks of one unit, by Work
+};
+inline WorkClock no_work_clock;
+inline WorkClock* work_clock = &no_work_clock;
+
+// The long way: the hooks, and the interrupts and frames the charge reaches.
+void spend_watched_or_due(Work work, uint32_t count);
+
+inline void spend(Work work, uint32_t count = 1) {
+    WorkClock& clock = *work_clock;
+    if (!clock.watched) [[likely]] {
+        const uint64_t ticks = clock.work_ticks[static_cast<size_t>(work)] * count;
+        if (clock.now + ticks < clock.due) [[likely]] {
+            clock.now += ticks;
+            return;
+        }
+    }
+    spend_watched_or_due(work, count);
+}
 
 }  // namespace platform

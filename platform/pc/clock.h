@@ -3,6 +3,8 @@
 // on it (the next display frame, the next timer-0 edge, the events of
 // Machine::at). The earliest of them is kept, so that a charge that crosses
 // nothing costs a compare and an add; whatever moves one of them says so.
+// The time and the earliest are the program's charge clock
+// (platform::WorkClock), which its charges read inline.
 #pragma once
 
 #include <algorithm>
@@ -10,13 +12,14 @@
 #include <functional>
 #include <map>
 
+#include "platform/platform.h"
+
 namespace pc {
 
 constexpr uint64_t never = UINT64_MAX;
 
-struct Clock {
-    uint64_t now = 0;
-    uint64_t due = 0;  // the earliest of the three below
+struct Clock : platform::WorkClock {
+    // now, and due: the earliest of the three below
     uint64_t next_frame = 0;
     uint64_t next_timer = never;  // the next interrupt edge of timer 0
     std::multimap<uint64_t, std::function<void()>> events;

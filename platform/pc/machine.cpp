@@ -24,6 +24,7 @@ Machine* current_machine = nullptr;
 void set_current(Machine* machine) {
     current_machine = machine;
     current_board = machine ? &machine->impl() : nullptr;
+    platform::work_clock = machine ? &machine->impl().clock : &platform::no_work_clock;
 }
 
 // The time-of-day count's day: 1,573,040 ticks of 65,536 timer counts.
@@ -55,7 +56,8 @@ Machine::Impl::Impl(Machine& machine, Config configuration, Frontend& front)
       frontend(front),
       cost(costs(config.kind)),
       trace(config.trace) {
-    watched = trace.on() || config.port_hook || config.work_hook;
+    clock.watched = trace.on() || config.port_hook || config.work_hook;
+    clock.work_ticks = cost.work.data();
     if (!config.report) {
         config.report = [](std::string_view text) { std::cerr << text << '\n' << std::flush; };
     }
@@ -345,21 +347,11 @@ void report(std::string_view text) {
     pc::board().config.report(text);
 }
 
-namespace {
-
-[[gnu::noinline]] void watched_spend(pc::Machine::Impl& m, Work work, uint32_t count) {
-    if (m.config.work_hook) m.config.work_hook(work, count);
-    m.run_cpu(m.cost.work[static_cast<size_t>(work)] * count);
-}
-
-}  // namespace
-
-// The program's most frequent call into the machine: a load, a multiply, a
-// compare and an add when the charge crosses nothing.
-void spend(Work work, uint32_t count) {
+// What spend leaves to the machine: a charge that a hook watches or that
+// reaches something due.
+void spend_watched_or_due(Work work, uint32_t count) {
     pc::Machine::Impl& m = pc::board();
-    if (m.watched) [[unlikely]]
-        return watched_spend(m, work, count);
+    if (m.config.work_hook) m.config.work_hook(work, count);
     m.run_cpu(m.cost.work[static_cast<size_t>(work)] * count);
 }
 

@@ -32,10 +32,9 @@ namespace pc {
 struct Machine::Impl {
     Impl(Machine& self, Config config, Frontend& frontend);
 
-    // First, as the program's every charge reads them: the clock, and
-    // whether a hook watches the ports or the work.
+    // First, as the program's every charge reads it: the clock, with
+    // whether a hook watches the ports or the work (clock.watched).
     Clock clock;
-    bool watched = false;
 
     Machine& self;
     Config config;

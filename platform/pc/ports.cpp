@@ -28,7 +28,7 @@ uint8_t in(uint16_t port) {
 
 uint8_t poll_until(uint16_t port, uint8_t mask, uint8_t want) {
     pc::Machine::Impl& m = pc::board();
-    if (m.watched || !m.bus.predictable(port)) {
+    if (m.clock.watched || !m.bus.predictable(port)) {
         for (;;) {
             const uint8_t value = in(port);
             if ((value & mask) == want) return value;

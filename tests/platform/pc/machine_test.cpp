@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The machine's one clock: the timer service and its 1Ch hook, the hold of
-// a tick while interrupts are disabled, display frames and timed events.
+// a tick while interrupts are disabled, display frames and timed events,
+// and the program's charges, watched or not.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/pc/machine.h"
@@ -214,6 +217,72 @@ TEST(Machine, OnlyMachinesThatExistedAreBuilt) {
             EXPECT_THROW(pc::Machine(config, frontend), std::invalid_argument);
         }
     }
+}
+
+// A charge that nothing watches is added in the caller unless it reaches
+// something due; one that a work hook sees takes the machine's way. Both
+// serve every timer interrupt, frame and event inside the same charge and
+// end it at the same tick, whatever the kind of work and its count, also
+// when a charge ends exactly where something falls due.
+TEST(Machine, ChargesEndAtTheSameTickWatchedOrNot) {
+    struct Frames : pc::Frontend {
+        std::vector<uint64_t>* seen = nullptr;
+        void frame(pc::Machine& m) override { seen->push_back(m.now()); }
+        pc::Key next_key(pc::Machine&) override { throw platform::ProgramExit{3}; }
+    };
+    // Each charge's end, and each service, frame and event as the number of
+    // the charge it came in and its tick.
+    static std::vector<uint64_t> seen;
+    static pc::Machine* machine = nullptr;
+    const auto run = [](pc::Kind kind, bool watched, uint64_t start) {
+        seen.clear();
+        Frames front;
+        front.seen = &seen;
+        pc::Config config;
+        config.kind = kind;
+        config.console = [](std::string_view) {};
+        uint64_t hooked = 0;
+        if (watched) config.work_hook = [&](platform::Work, uint32_t) { ++hooked; };
+        pc::Machine m(config, front);
+        machine = &m;
+        pc::make_current(&m);
+        platform::dos_set_vector(0x1C, [] {
+            seen.push_back(machine->now());
+            platform::spend(platform::Work::call, 5);  // a charge inside the service
+        });
+        m.charge(start);
+        const uint64_t call_ticks = pc::costs(kind).work[size_t(platform::Work::call)];
+        uint32_t seed = 7;
+        size_t charges = 0;
+        for (int i = 0; i < 4000; ++i, ++charges) {
+            seed = seed * 1103515245u + 12345u;
+            if (i % 50 == 0) {  // an event where the third call from here ends
+                m.at(m.now() + 3 * call_ticks, [] { seen.push_back(machine->now() + 1); });
+                for (int j = 0; j < 3; ++j, ++charges) {
+                    platform::spend(platform::Work::call);
+                    seen.push_back(m.now());
+                }
+            }
+            const auto work = platform::Work((seed >> 8) % size_t(platform::Work::kinds));
+            const uint32_t count = (seed >> 20) % 3 == 0 ? (seed >> 12) % 2000 : 1;
+            platform::spend(work, count);
+            seen.push_back(m.now());
+        }
+        pc::make_current(nullptr);
+        if (watched) {
+            EXPECT_GE(hooked, charges);
+        }
+        return seen;
+    };
+    for (const pc::Kind kind : {pc::Kind::pc, pc::Kind::jr, pc::Kind::at}) {
+        for (const uint64_t start : {uint64_t{0}, standard_period - 1, pc::master_per_frame - 3}) {
+            SCOPED_TRACE(std::to_string(int(kind)) + " from " + std::to_string(start));
+            const std::vector<uint64_t> watched = run(kind, true, start);
+            EXPECT_GT(watched.size(), 4000u + 80u + 10u);  // events, services and frames among them
+            EXPECT_EQ(run(kind, false, start), watched);
+        }
+    }
+    EXPECT_THROW(platform::spend(platform::Work::call), std::logic_error);  // no machine
 }
 
 }  // namespace
