@@ -3,7 +3,9 @@
 #include "platform/pc/sound.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <span>
 
@@ -27,7 +29,6 @@ constexpr double gain = 20000;  // a square wave peaks near +-10,000
 // A square wave above 30 kHz (divisor below 40) has nothing left below the
 // kernel's cut-off but its mean: it is rendered as its duty.
 constexpr uint16_t ultrasonic_divisor = 40;
-constexpr size_t block_samples = 4096;
 
 double bessel_i0(double x) {
     double sum = 1, term = 1;
@@ -40,8 +41,9 @@ double bessel_i0(double x) {
 
 // Phase p (of 0 to phases) holds the taps of a step at p / phases of a sample
 // after a sample point, for the samples 1 to taps after it.
-std::vector<double> make_kernel(int rate_hz) {
-    std::vector<double> kernel(size_t(phases + 1) * taps);
+std::shared_ptr<const std::vector<double>> make_kernel(int rate_hz) {
+    auto made = std::make_shared<std::vector<double>>(size_t(phases + 1) * taps);
+    std::vector<double>& kernel = *made;
     const double fc = cutoff_hz / rate_hz;  // cycles per sample
     const double i0_beta = bessel_i0(kaiser_beta);
     for (int p = 0; p <= phases; ++p) {
@@ -62,7 +64,13 @@ std::vector<double> make_kernel(int rate_hz) {
         }
         for (int j = 0; j < taps; ++j) row[j] /= sum;
     }
-    return kernel;
+    return made;
+}
+
+// The usual rate's kernel is made once for every renderer.
+std::shared_ptr<const std::vector<double>> kernel_for(int rate_hz) {
+    static const std::shared_ptr<const std::vector<double>> usual = make_kernel(sound_rate_hz);
+    return rate_hz == sound_rate_hz ? usual : make_kernel(rate_hz);
 }
 
 // Timer 2 in mode 3 is high for the first (N + 1) / 2 counts and low for the
@@ -106,44 +114,23 @@ inline double flushed(double z) {
     return z;
 }
 
-inline double SpeakerRenderer::Biquad::run(double x) {
-    const double y = b0 * x + z1;
-    z1 = flushed(b1 * x - a1 * y + z2);
-    z2 = flushed(b2 * x - a2 * y);
-    return y;
-}
+namespace {
 
-// The filters work on copies in locals, which the compiler keeps in
-// registers: through the members every sample would wait for a store and a
-// load of the state.
-//
-// Once the filters have settled in a silence, every sample is 0 and the
-// exact filters would move their state by less than settled_level until the
-// next step: those samples are 0 and the state is held. That is far too
-// little to change any sample to come (a step of the output is 1 / gain),
-// and it spares most of the filtering of the silences between the scenes'
-// tunes. The samples are the same to the byte as filtering every one (a
-// 20-pass recording compared whole).
-void SpeakerRenderer::filter(const double* steps, size_t count, int16_t* samples) {
-    constexpr double settled_level = 1e-24;
-    double integral = integral_;
-    Biquad high_pass = high_pass_, low_pass = low_pass_;
-    for (size_t i = 0; i < count;) {
-        integral += steps[i];
-        const double high = high_pass.run(integral);
-        const double low = low_pass.run(high);
-        samples[i++] = to_sample(gain * low);
-        if (std::abs(high) < settled_level && std::abs(low) < settled_level) {
-            while (i < count && steps[i] == 0) samples[i++] = 0;
-        }
+// A biquad section, transposed direct form II.
+struct Section {
+    double b0, b1, b2, a1, a2;
+    double z1, z2;
+    double run(double x) {
+        const double y = b0 * x + z1;
+        z1 = flushed(b1 * x - a1 * y + z2);
+        z2 = flushed(b2 * x - a2 * y);
+        return y;
     }
-    integral_ = integral;
-    high_pass_ = high_pass;
-    low_pass_ = low_pass;
-}
+};
 
-SpeakerRenderer::SpeakerRenderer(int rate_hz)
-    : rate_hz_(rate_hz), kernel_(make_kernel(rate_hz)), pending_(taps, 0.0) {
+}  // namespace
+
+SpeakerFilter::SpeakerFilter(int rate_hz) {
     const double q = std::numbers::sqrt2 / 2;
     const auto design = [&](double hz, bool high) {
         const double w0 = 2 * std::numbers::pi * hz / rate_hz;
@@ -159,6 +146,56 @@ SpeakerRenderer::SpeakerRenderer(int rate_hz)
     high_pass_ = design(high_pass_hz, true);
     low_pass_ = design(low_pass_hz, false);
 }
+
+// The filters work on copies in locals, which the compiler keeps in
+// registers: through the members every sample would wait for a store and a
+// load of the state.
+//
+// Once the filters have settled in a silence, every sample is 0 and the
+// exact filters would move their state by less than settled_level until the
+// next step: those samples are 0 and the state is held. That is far too
+// little to change any sample to come (a step of the output is 1 / gain),
+// and it spares most of the filtering of the silences between the scenes'
+// tunes. The samples are the same to the byte as filtering every one (a
+// 20-pass recording compared whole).
+void SpeakerFilter::run(const double* steps, size_t count, int16_t* samples) {
+    constexpr double settled_level = 1e-24;
+    double integral = state.integral;
+    Section high{high_pass_.b0, high_pass_.b1, high_pass_.b2, high_pass_.a1,
+                 high_pass_.a2, state.high_z1, state.high_z2};
+    Section low{low_pass_.b0, low_pass_.b1, low_pass_.b2, low_pass_.a1,
+                low_pass_.a2, state.low_z1, state.low_z2};
+    for (size_t i = 0; i < count;) {
+        integral += steps[i];
+        const double high_out = high.run(integral);
+        const double low_out = low.run(high_out);
+        samples[i++] = to_sample(gain * low_out);
+        if (std::abs(high_out) < settled_level && std::abs(low_out) < settled_level) {
+            while (i < count && steps[i] == 0) samples[i++] = 0;
+        }
+    }
+    state = {integral, high.z1, high.z2, low.z1, low.z2};
+}
+
+// Adding 0 changes no sum that starts at +0 (never -0 after), so the
+// silences are passed over.
+double SpeakerFilter::integral_after(double integral, std::span<const double> steps) {
+    for (const double step : steps) {
+        if (step != 0) integral += step;
+    }
+    return integral;
+}
+
+bool identical(const SpeakerFilter::State& a, const SpeakerFilter::State& b) {
+    const auto same = [](double x, double y) {
+        return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+    };
+    return same(a.integral, b.integral) && same(a.high_z1, b.high_z1) &&
+           same(a.high_z2, b.high_z2) && same(a.low_z1, b.low_z1) && same(a.low_z2, b.low_z2);
+}
+
+SpeakerRenderer::SpeakerRenderer(int rate_hz)
+    : rate_hz_(rate_hz), kernel_(kernel_for(rate_hz)), pending_(taps, 0.0), filter_(rate_hz) {}
 
 double SpeakerRenderer::speaker_level() const {
     if ((port61_ & 2) == 0) return 0;
@@ -211,55 +248,66 @@ void SpeakerRenderer::step(uint64_t time, double level) {
     const double position = frac * phases;
     const int phase = std::min(int(position), phases - 1);
     const double w = position - phase;
-    const double* a = &kernel_[size_t(phase) * taps];
+    const double* a = &(*kernel_)[size_t(phase) * taps];
     const double* b = a + taps;
-    double* into = &work_[size_t(whole + 1 - next_sample_)];
+    double* into = work_ + size_t(whole + 1 - next_sample_);
     for (int j = 0; j < taps; ++j) into[j] += height * (a[j] + w * (b[j] - a[j]));
 }
 
-void SpeakerRenderer::render(const std::vector<SpeakerEvent>& all_events, uint64_t until_ticks,
-                             std::vector<int16_t>& out, uint64_t first_event) {
+size_t SpeakerRenderer::next_steps(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
+                                   uint64_t first_event, std::vector<double>& steps) {
+    const uint64_t end =
+        uint64_t((unsigned __int128)until_ticks * unsigned(rate_hz_) / master_hz) + 1;
+    if (next_sample_ >= end) return 0;
     // The changes not rendered yet; those forgotten before this renderer read
     // them are passed over.
     next_event_ = std::max(next_event_, first_event);
     const std::span<const SpeakerEvent> events =
-        std::span(all_events)
-            .subspan(std::min(size_t(next_event_ - first_event), all_events.size()));
+        all_events.subspan(std::min(size_t(next_event_ - first_event), all_events.size()));
     size_t next = 0;
-    const auto sample_end = [&](uint64_t ticks) {
-        return uint64_t((unsigned __int128)ticks * unsigned(rate_hz_) / master_hz) + 1;
+    const uint64_t block_end = std::min<uint64_t>(end, next_sample_ + segment_samples);
+    const size_t count = size_t(block_end - next_sample_);
+    // The segment and the kernel's width after it, which the steps near its
+    // end reach into: carried over to the next segment as pending_.
+    const size_t at = steps.size();
+    steps.resize(at + count + taps);
+    work_ = &steps[at];
+    std::copy(pending_.begin(), pending_.end(), work_);
+    // Changes up to the time rendered, whose steps begin inside this segment.
+    const auto in_block = [&](uint64_t time) {
+        return (unsigned __int128)time * unsigned(rate_hz_) <
+               (unsigned __int128)block_end * master_hz;
     };
-    const uint64_t end = sample_end(until_ticks);
-    while (next_sample_ < end) {
-        const uint64_t block_end = std::min<uint64_t>(end, next_sample_ + block_samples);
-        const size_t count = size_t(block_end - next_sample_);
-        work_.assign(count + taps, 0.0);
-        std::copy(pending_.begin(), pending_.end(), work_.begin());
-        // Changes up to the time rendered, whose steps begin inside this block.
-        const auto in_block = [&](uint64_t time) {
-            return (unsigned __int128)time * unsigned(rate_hz_) <
-                   (unsigned __int128)block_end * master_hz;
-        };
-        for (;;) {
-            const bool event_due = next < events.size() && events[next].time <= until_ticks;
-            const bool edge_due = counting_ && next_edge_ <= until_ticks;
-            if (!event_due && !edge_due) break;
-            const bool take_edge = edge_due && (!event_due || next_edge_ <= events[next].time);
-            const uint64_t time = take_edge ? next_edge_ : events[next].time;
-            if (!in_block(time)) break;
-            if (take_edge) {
-                edge();
-            } else {
-                apply(events[next++]);
-                ++next_event_;
-            }
-            step(time, speaker_level());
+    for (;;) {
+        const bool event_due = next < events.size() && events[next].time <= until_ticks;
+        const bool edge_due = counting_ && next_edge_ <= until_ticks;
+        if (!event_due && !edge_due) break;
+        const bool take_edge = edge_due && (!event_due || next_edge_ <= events[next].time);
+        const uint64_t time = take_edge ? next_edge_ : events[next].time;
+        if (!in_block(time)) break;
+        if (take_edge) {
+            edge();
+        } else {
+            apply(events[next++]);
+            ++next_event_;
         }
+        step(time, speaker_level());
+    }
+    std::copy(work_ + count, work_ + count + taps, pending_.begin());
+    steps.resize(at + count);
+    next_sample_ = block_end;
+    return count;
+}
+
+void SpeakerRenderer::render(const std::vector<SpeakerEvent>& events, uint64_t until_ticks,
+                             std::vector<int16_t>& out, uint64_t first_event) {
+    for (;;) {
+        steps_.clear();
+        const size_t count = next_steps(events, until_ticks, first_event, steps_);
+        if (count == 0) return;
         const size_t first = out.size();
         out.resize(first + count);
-        filter(work_.data(), count, out.data() + first);
-        std::copy(work_.begin() + count, work_.end(), pending_.begin());
-        next_sample_ = block_end;
+        filter_.run(steps_.data(), count, out.data() + first);
     }
 }
 

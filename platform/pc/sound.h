@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/pc/machine.h"
@@ -20,6 +22,37 @@ namespace pc {
 
 constexpr int sound_rate_hz = 48000;
 
+// The speaker's filters over the band-limited steps: their running sum is
+// the speaker's level, a high-pass and a low-pass make it a small speaker's
+// sound. The samples follow from the state and the steps alone, so a filter
+// that reaches another's state, bit for bit, makes the same samples from
+// there on.
+class SpeakerFilter {
+  public:
+    struct State {
+        double integral = 0;  // the sum of the steps so far
+        double high_z1 = 0, high_z2 = 0, low_z1 = 0, low_z2 = 0;
+    };
+
+    explicit SpeakerFilter(int rate_hz = sound_rate_hz);
+    // The samples of a segment of steps (as the renderer makes them: where a
+    // segment starts matters, a settled silence is looked for afresh in each).
+    void run(const double* steps, size_t count, int16_t* samples);
+    // The running sum after the steps, as run() keeps it.
+    static double integral_after(double integral, std::span<const double> steps);
+
+    State state;
+
+  private:
+    struct Biquad {
+        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    };
+    Biquad high_pass_, low_pass_;
+};
+
+// The same state to the bit.
+bool identical(const SpeakerFilter::State& a, const SpeakerFilter::State& b);
+
 // Renders the timeline incrementally: each call appends the samples up to
 // the given time. The SDL audio device and the WAV recording take the same
 // samples. Changes are counted from the first ever: events[0] is change
@@ -27,6 +60,10 @@ constexpr int sound_rate_hz = 48000;
 // readers have rendered).
 class SpeakerRenderer {
   public:
+    // The most samples of a segment: the steps are made and filtered a
+    // segment at a time.
+    static constexpr size_t segment_samples = 4096;
+
     explicit SpeakerRenderer(int rate_hz = sound_rate_hz);
     void render(const std::vector<SpeakerEvent>& events, uint64_t until_ticks,
                 std::vector<int16_t>& out, uint64_t first_event = 0);
@@ -34,18 +71,18 @@ class SpeakerRenderer {
         render(machine.speaker(), machine.now(), out, machine.speaker_base());
     }
 
+    // The first half of render(): appends the band-limited steps of the next
+    // segment up to the given time to steps and returns its samples (0 once
+    // the time is reached). A SpeakerFilter run on each segment in turn makes
+    // what render() makes. A copy of the renderer, called with the same
+    // times, makes the same segments from where it was copied.
+    size_t next_steps(std::span<const SpeakerEvent> events, uint64_t until_ticks,
+                      uint64_t first_event, std::vector<double>& steps);
+
     // The number of changes rendered, counted from the first ever.
     uint64_t events_rendered() const { return next_event_; }
 
   private:
-    struct Biquad {
-        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        double z1 = 0, z2 = 0;
-        double run(double x);
-    };
-
-    // Samples of a block from its band-limited steps, through the filters.
-    void filter(const double* steps, size_t count, int16_t* samples);
     void apply(const SpeakerEvent& event);
     void edge();
     void start_counting(uint64_t time);
@@ -53,7 +90,8 @@ class SpeakerRenderer {
     void step(uint64_t time, double level);
 
     int rate_hz_;
-    std::vector<double> kernel_;  // the band-limited step, by sub-sample phase
+    // The band-limited step, by sub-sample phase; shared by copies.
+    std::shared_ptr<const std::vector<double>> kernel_;
     uint64_t next_sample_ = 0;
     uint64_t next_event_ = 0;
 
@@ -67,9 +105,9 @@ class SpeakerRenderer {
 
     double level_ = 0;             // the level as last stepped
     std::vector<double> pending_;  // band-limited steps from next_sample_ on
-    std::vector<double> work_;
-    double integral_ = 0;
-    Biquad high_pass_, low_pass_;
+    double* work_ = nullptr;       // the segment's steps being made
+    std::vector<double> steps_;
+    SpeakerFilter filter_;
 };
 
 }  // namespace pc
