@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/capture/recorder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "platform/capture/screenshot.h"
+#include "platform/capture/speaker_stream.h"
 #include "platform/capture/video_dump.h"
 #include "platform/capture/video_recording.h"
 #include "platform/capture/wav.h"
@@ -18,28 +21,32 @@ struct Recorder::Sound {
     WavWriter wav;
     bool writing = true;  // false once a write failed or the file is full
     double full_at_seconds = 0;
-    pc::SpeakerRenderer renderer;
     size_t reader = 0;
-    std::vector<int16_t> block;
+    uint64_t given = 0;  // the changes handed to the stream, counted from the first ever
+    // Last, so that its threads, which write to the file, end first.
+    SpeakerStream stream{[this](std::span<const int16_t> samples) { write(samples); }};
+
+    // On the stream's thread. A file that failed or is full takes no more.
+    void write(std::span<const int16_t> samples) {
+        if (!writing || wav.append(samples)) return;
+        writing = false;
+        if (wav.full()) full_at_seconds = double(wav.data_bytes() / 2) / pc::sound_rate_hz;
+    }
 };
 
 Recorder::Recorder(Recording recording) : recording_(std::move(recording)) {}
 Recorder::~Recorder() = default;
 
-// Renders the sound up to now, writes it and lets the machine forget the
-// changes rendered. A file that failed or is full takes no more, but the
-// timeline is still read, so that it stays short.
+// Hands the changes up to now to the stream, which renders and writes them
+// on its threads, and lets the machine forget them.
 void Recorder::record_sound(pc::Machine& machine) {
     Sound& sound = *sound_;
-    sound.block.clear();
-    sound.renderer.render(machine, sound.block);
-    machine.speaker_rendered(sound.reader, sound.renderer.events_rendered());
-    if (!sound.writing) return;
-    if (!sound.wav.append(sound.block)) {
-        sound.writing = false;
-        if (sound.wav.full())
-            sound.full_at_seconds = double(sound.wav.data_bytes() / 2) / pc::sound_rate_hz;
-    }
+    const std::vector<pc::SpeakerEvent>& timeline = machine.speaker();
+    const uint64_t base = machine.speaker_base();
+    const uint64_t from = std::max(sound.given, base);
+    sound.stream.render(std::span(timeline).subspan(size_t(from - base)), machine.now());
+    sound.given = base + timeline.size();
+    machine.speaker_rendered(sound.reader, sound.given);
 }
 
 void Recorder::schedule_sound(pc::Machine& machine) {
@@ -110,6 +117,7 @@ bool Recorder::finish(pc::Machine& machine, std::vector<std::string>& errors) {
     if (video_ && !video_->finish(machine, error)) errors.push_back(error);
     if (sound_) {
         record_sound(machine);
+        sound_->stream.finish();
         if (!sound_->wav.finish(error)) {
             errors.push_back(error);
         } else if (sound_->wav.full()) {

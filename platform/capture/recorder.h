@@ -4,9 +4,10 @@
 // fixed demo time. Works with any front end. A recording that fails leaves
 // no file behind.
 //
-// The sound is rendered and written a second of demo time at a time, as a
-// reader of the machine's speaker timeline: the timeline is forgotten once
-// rendered, so a recording of any length takes the same memory.
+// The sound is handed over a second of demo time at a time, as a reader of
+// the machine's speaker timeline, to be rendered and written on threads of
+// its own (speaker_stream.h): the timeline is forgotten once handed over, so
+// a recording of any length takes the same memory.
 #pragma once
 
 #include <filesystem>

@@ -10,6 +10,7 @@
 #include "platform/headless/frontend.h"
 #include "platform/pc/sound.h"
 #include "platform/platform.h"
+#include "tests/platform/capture/file_limit.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -203,13 +204,36 @@ TEST(Recorder, AFileThatCannotBeWrittenIsReported) {
     capture::Recording recording;
     recording.screenshot_at_exit = scratch.dir / "missing-dir" / "exit.png";
     recording.dump_video = scratch.dir / "missing-dir" / "video.bin";
+    recording.wav = scratch.dir / "missing-dir" / "sound.wav";
     capture::Recorder recorder(recording);
     recorder.arm(run.machine);
     std::vector<std::string> errors;
     EXPECT_FALSE(recorder.finish(run.machine, errors));
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_NE(errors[0].find("exit.png"), std::string::npos);
-    EXPECT_NE(errors[1].find("video.bin"), std::string::npos);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("sound.wav"), std::string::npos);  // at the start
+    EXPECT_NE(errors[1].find("exit.png"), std::string::npos);
+    EXPECT_NE(errors[2].find("video.bin"), std::string::npos);
+}
+
+// The sound is written on the stream's thread: a write that fails there (a
+// full disk, here a file-size limit) is reported as the run ends, and the
+// file is removed.
+TEST(Recorder, ASoundThatCannotBeWrittenWholeIsRemoved) {
+    Scratch scratch;
+    Session run(scratch.dir);
+    capture::Recording recording;
+    recording.wav = scratch.dir / "sound.wav";
+    capture::Recorder recorder(recording);
+    std::vector<std::string> errors;
+    {
+        const capture_test::FileSizeLimit limit(150000);
+        recorder.arm(run.machine);
+        play_changes(run.machine);
+        EXPECT_FALSE(recorder.finish(run.machine, errors));
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(recording.wav->string() + ": File too large", 0), 0u) << errors[0];
+    EXPECT_FALSE(fs::exists(*recording.wav));
 }
 
 }  // namespace
