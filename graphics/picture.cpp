@@ -48,15 +48,12 @@ void write_header(uint16_t addr, uint16_t size, uint16_t width, uint16_t height)
     std::memcpy(&data_area[addr], header.data(), std::min<std::size_t>(capacity, header.size()));
 }
 
-// The rows of a picture that lies inside the screen onto it, row r at
-// out + rows[r], by a copy of the row's length chosen once for all rows:
-// two copies of a fixed size that overlap in the middle cover any count
-// from that size to twice it, and become a few loads and stores.
-void copy_rows(uint8_t* out, const uint16_t* rows, const uint8_t* in, uint32_t height,
-               uint32_t count) {
-    const auto each_row = [&](auto copy) {
-        for (uint32_t r = 0; r < height; ++r, in += count) copy(out + rows[r], in);
-    };
+// Calls each_row(copy) with a copy(to, from) of count bytes, at least 1,
+// chosen once for all the rows of a picture: two copies of a fixed size
+// that overlap in the middle cover any count from that size to twice it,
+// and become a few loads and stores.
+template <class EachRow>
+void with_row_copy(uint32_t count, EachRow each_row) {
     const auto both_ends = [&](auto size) {
         each_row([count, size](uint8_t* to, const uint8_t* from) {
             std::memcpy(to, from, size);
@@ -95,6 +92,12 @@ uint32_t highest_row_offset() {
         highest = table.empty() ? 0 : *std::max_element(table.begin(), table.end());
     }
     return highest;
+}
+
+// The end of the rows a picture may take whole: inside the clip window and
+// the row table.
+uint32_t rows_end() {
+    return std::min<uint32_t>(uint32_t(gs.clip_max_y) + 1, gs.row_table.size());
 }
 
 // The screen row of pixel row y, or nothing when y is not a row of the
@@ -174,7 +177,7 @@ DrawPlan plan_draw(Picture picture) {
         plan.screen.size() > highest ? uint32_t(plan.screen.size() - highest) : 0);
     if (plan.height > 0 && uint32_t(plan.height) * plan.row_bytes <= plan.available &&
         line_end >= plan.row_bytes) {
-        plan.rows_end = std::min<uint32_t>(uint32_t(gs.clip_max_y) + 1, gs.row_table.size());
+        plan.rows_end = rows_end();
         plan.columns_end = line_end - plan.row_bytes + 1;
     }
     return plan;
@@ -204,7 +207,9 @@ void draw_rows(const DrawPlan& plan) {
         } else if (height == 1 && row_bytes == 1) {
             out[rows[0]] = source[0];  // the dissolve's cell
         } else {
-            copy_rows(out, rows, source, height, row_bytes);
+            with_row_copy(row_bytes, [&](auto copy) {
+                for (uint32_t r = 0; r < height; ++r) copy(out + rows[r], source + r * row_bytes);
+            });
         }
         platform::spend(work, uint32_t(height) * row_bytes);
         return;
@@ -279,14 +284,42 @@ Picture capture_picture(uint16_t x, uint16_t y) {
     const uint16_t stride =
         static_cast<uint16_t>(uint16_t(width + gs.pixels_per_byte - 1) >> gs.pixel_shift);
     const uint16_t size = static_cast<uint16_t>(stride * height + picture_header_bytes);
-    const Picture picture{runtime::alloc(size)};
-    write_header(picture.addr, size, width, height);
-
-    const uint32_t available = data_capacity(picture);
     const std::span<const uint8_t> screen = screen_buffer();
     const uint32_t row_bytes = current_mode().row_bytes;
     const uint32_t column = left >> gs.pixel_shift;
     const unsigned k = (left & (gs.pixels_per_byte - 1u)) * gs.bits_per_pixel;
+    // A rectangle inside the screen whose size did not wrap: every row is
+    // read whole (a shifted one with the byte after it, inside the buffer
+    // in the row of the highest offset), and every byte of the block is
+    // written here, so the block needs no zeroing first.
+    const uint32_t data_bytes = uint32_t(stride) * height;
+    const bool inside = data_bytes > 0 && data_bytes + picture_header_bytes <= 0xFFFF &&
+                        uint32_t(bottom) + height <= rows_end() && column + stride <= row_bytes &&
+                        highest_row_offset() + column + stride + (k != 0) <= screen.size();
+    const Picture picture{inside ? runtime::alloc_overwritten(size) : runtime::alloc(size)};
+    write_header(picture.addr, size, width, height);
+    uint8_t* out = &data_area[picture.data()];
+    if (inside) {
+        const uint16_t* rows = &gs.row_table[bottom];
+        const uint8_t* in = screen.data() + column;
+        if (k == 0) {
+            with_row_copy(stride, [&](auto copy) {
+                for (uint32_t r = 0; r < height; ++r) copy(out + r * stride, in + rows[r]);
+            });
+        } else {
+            for (uint32_t r = 0; r < height; ++r) {
+                const uint8_t* source = in + rows[r];
+                uint8_t* target = out + r * stride;
+                for (uint32_t i = 0; i < stride; ++i)
+                    target[i] = static_cast<uint8_t>(source[i] << k | source[i + 1] >> (8 - k));
+            }
+        }
+        platform::spend(k == 0 ? platform::Work::copy_byte : platform::Work::shift_byte,
+                        data_bytes);
+        return picture;
+    }
+
+    const uint32_t available = data_capacity(picture);
     // Safe form: screen bytes outside the row or the buffer read as 0 (the
     // block is zeroed already). A shifted row also takes its last byte's
     // padding bits from the byte right after the row's source bytes, which
@@ -299,7 +332,6 @@ Picture capture_picture(uint16_t x, uint16_t y) {
         const uint32_t end = std::min(limit, in_buffer);
         return end > column ? end - column : 0;
     };
-    uint8_t* out = &data_area[picture.data()];
     uint32_t stored = 0;
     for (uint32_t r = 0, start = 0; r < height && start < available; ++r, start += stride) {
         const uint16_t* row = screen_row(static_cast<uint16_t>(bottom + r));

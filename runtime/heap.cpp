@@ -60,7 +60,9 @@ uint16_t heap_extend(uint16_t n) {
     return old_break;
 }
 
-uint16_t alloc(uint16_t n) {
+namespace {
+
+uint16_t allocate(uint16_t n, bool zero) {
     // Safe form: a request above the largest extent fails as exhaustion; made
     // even in 16 bits it would wrap to 0 and the zeroing would overrun the heap.
     if (n > largest_extent) direct_exit("ALLOC$", 7);
@@ -90,9 +92,18 @@ uint16_t alloc(uint16_t n) {
     set_link(block, block);
 
     const uint16_t user = static_cast<uint16_t>(block + header_bytes);
-    std::fill_n(data_area.begin() + user, n, uint8_t{0});
+    if (zero) std::fill_n(data_area.begin() + user, n, uint8_t{0});
     platform::spend(platform::Work::fill_byte, n);
     return user;
+}
+
+}  // namespace
+
+uint16_t alloc(uint16_t n) {
+    return allocate(n, true);
+}
+uint16_t alloc_overwritten(uint16_t n) {
+    return allocate(n, false);
 }
 
 void release(uint16_t addr) {

@@ -46,6 +46,9 @@ inline void set_word_at(uint16_t addr, uint16_t value) {
 std::span<uint8_t> bytes_at(uint16_t addr, uint32_t count);
 
 uint16_t alloc(uint16_t n);
+// alloc for a block whose n bytes the caller writes at once: the same block
+// and the same charge for the zeroing, which the host leaves out.
+uint16_t alloc_overwritten(uint16_t n);
 void release(uint16_t addr);
 void heap_reset();
 uint16_t heap_extend(uint16_t n);  // 0 when there is no room

@@ -446,6 +446,78 @@ TEST(CapturePicture, ReadsNothingFromOutsideTheScreen) {
     }
 }
 
+// The rule of a capture's bytes: screen bytes outside the row or the buffer
+// read as 0, and a shifted row takes its last bits from the byte after it,
+// at the right edge the byte just past the row.
+std::vector<uint8_t> expected_capture(const std::vector<uint8_t>& screen, unsigned mode,
+                                      uint16_t left, uint16_t bottom, unsigned stride,
+                                      unsigned height) {
+    const unsigned bits = graphics::mode_table[mode].bits_per_pixel;
+    const unsigned line_bytes = graphics::mode_table[mode].row_bytes;
+    const unsigned column = left / (8 / bits);
+    const unsigned k = left % (8 / bits) * bits;
+    std::vector<uint8_t> data(stride * height);
+    for (unsigned r = 0; r < height; ++r) {
+        const uint16_t y = uint16_t(bottom + r);
+        if (y > 199) continue;
+        const uint32_t line = line_start(mode, y);
+        const auto at = [&](unsigned col, unsigned limit) -> unsigned {
+            return col < limit && line + col < screen.size() ? screen[line + col] : 0;
+        };
+        for (unsigned i = 0; i < stride; ++i)
+            data[r * stride + i] = k == 0 ? uint8_t(at(column + i, line_bytes))
+                                          : uint8_t(at(column + i, line_bytes) << k |
+                                                    at(column + i + 1, line_bytes + 1) >> (8 - k));
+    }
+    return data;
+}
+
+// Row lengths at each change of the copy, aligned and shifted, at the
+// corners and one step past them, into a block that held other bytes
+// before: every byte of the capture is the rule's, and its header whole.
+TEST(CapturePicture, RowLengthsAtTheEdgesFollowTheRule) {
+    const unsigned lengths[] = {1, 2, 3, 4, 7, 8, 9, 16, 17, 32, 33, 64, 65, 79, 80, 128, 129, 160};
+    for (uint16_t mode : {4, 5, 6}) {
+        TestMachine machine(kind_for(mode));
+        graphics::set_mode(mode);
+        const unsigned line_bytes = graphics::current_mode().row_bytes;
+        const unsigned per_byte = gs.pixels_per_byte;
+        for (const unsigned stride : lengths) {
+            if (stride > line_bytes) continue;
+            for (const uint16_t height : {1, 3, 200}) {
+                const unsigned right = line_bytes - stride;  // the last column it fits at
+                for (const unsigned column : {0u, right, right + 1})
+                    for (const unsigned shift : {0u, 1u, per_byte - 1})
+                        for (const unsigned bottom : {0u, 200u - height, 201u - height}) {
+                            const uint16_t left = uint16_t(column * per_byte + shift);
+                            const uint16_t width = uint16_t(stride * per_byte - shift);
+                            fill_pattern(stride * 7 + column + shift + bottom);
+                            const auto screen = screen_copy();
+                            const uint16_t junk = runtime::alloc(uint16_t(stride * height + 11));
+                            graphics::fill_bytes(junk, uint16_t(stride * height + 11), 0xA5);
+                            runtime::release(junk);
+                            graphics::move_to(left, uint16_t(bottom));
+                            const Picture p = graphics::capture_picture(
+                                uint16_t(left + width - 1), uint16_t(bottom + height - 1));
+                            ASSERT_EQ(p.addr, junk);
+                            EXPECT_EQ(p.size(), stride * height + 11);
+                            EXPECT_EQ(p.width(), width);
+                            EXPECT_EQ(p.height(), height);
+                            EXPECT_EQ(p.x_offset() | p.y_offset(), 0);
+                            EXPECT_EQ(p.bits_per_pixel(), gs.bits_per_pixel);
+                            const auto data = pixels_of(p, stride * height);
+                            ASSERT_EQ(std::vector<uint8_t>(data.begin(), data.end()),
+                                      expected_capture(screen, mode, left, uint16_t(bottom), stride,
+                                                       height))
+                                << "mode " << mode << ", " << stride << " x " << height
+                                << " at column " << column << " + " << shift << ", row " << bottom;
+                            runtime::release(p.addr);
+                        }
+            }
+        }
+    }
+}
+
 TEST(PictureBlocks, WritesStayInsideTheNewBlock) {
     TestMachine machine;
     graphics::set_mode(4);

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/test_machine.h"
@@ -36,6 +38,49 @@ TEST_F(HeapTest, SizesAreMadeEvenAndZeroed) {
     EXPECT_EQ(runtime::data_area[b + 2], 0);
     EXPECT_EQ(runtime::data_area[b + 3], 0xAA) << "only the n bytes asked for are zeroed";
     EXPECT_EQ(heap.heap_break, heap_base + 12);
+}
+
+// A block the caller fills whole: the block alloc would give, from the
+// free list or the break, the same heap after it and the same charge, and
+// its bytes left as they were for the caller to write.
+TEST_F(HeapTest, AnOverwrittenBlockIsAllocsBlockUnzeroed) {
+    struct Outcome {
+        uint16_t addr;
+        uint64_t ticks;
+        std::vector<uint8_t> heap_bytes;
+    };
+    for (const uint16_t n : {uint16_t(0), uint16_t(7), uint16_t(40), uint16_t(300)}) {
+        SCOPED_TRACE(n);
+        const auto run = [&](bool overwritten) {
+            runtime::heap_reset();
+            std::fill_n(runtime::data_area.begin() + heap_base, 2048, uint8_t{0xAA});
+            const uint16_t hole = alloc(64);  // a free block of 64 at the bottom
+            alloc(8);
+            release(hole);
+            std::fill_n(runtime::data_area.begin() + hole, 64, uint8_t{0xAA});
+            platform::cli();  // no timer service inside the charge
+            const uint64_t before = machine.machine().now();
+            Outcome o;
+            o.addr = overwritten ? runtime::alloc_overwritten(n) : alloc(n);
+            o.ticks = machine.machine().now() - before;
+            platform::sti();
+            const uint8_t junk = runtime::data_area[o.addr];
+            std::fill_n(runtime::data_area.begin() + o.addr, n, uint8_t{0x11});  // the caller's
+            o.heap_bytes.assign(runtime::data_area.begin() + heap_base,
+                                runtime::data_area.begin() + heap_base + 2048);
+            return std::pair{o, junk};
+        };
+        const auto [zeroed, zero] = run(false);
+        const auto [overwritten, left] = run(true);
+        EXPECT_EQ(overwritten.addr, zeroed.addr);
+        EXPECT_EQ(overwritten.ticks, zeroed.ticks);
+        EXPECT_EQ(overwritten.heap_bytes, zeroed.heap_bytes);
+        if (n > 0) {
+            EXPECT_GT(zeroed.ticks, 0u);
+            EXPECT_EQ(zero, 0);
+            EXPECT_EQ(left, 0xAA);
+        }
+    }
 }
 
 TEST_F(HeapTest, ReleasingTheTopLowersTheBreakAndTheSameAllocReusesIt) {
