@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "platform/pc/keys.h"
 
@@ -54,6 +55,18 @@ bool whole_value(const std::string& text, int low, int high, int& value, std::st
         return true;
     }
     error = range;
+    return false;
+}
+
+// A value given as one of two words, each standing for one setting.
+template <typename T, typename Value>
+bool word_value(const std::string& text, std::pair<const char*, T> first,
+                std::pair<const char*, T> second, Value& value, std::string& error) {
+    if (text == first.first || text == second.first) {
+        value = text == first.first ? first.second : second.second;
+        return true;
+    }
+    error = "'" + text + "' is not " + first.first + " or " + second.first;
     return false;
 }
 
@@ -163,12 +176,7 @@ const std::map<std::string, Setter>& valued_options() {
          }},
         {"--music",
          [](HostOptions& o, const std::string& v, std::string& e) {
-             if (v == "yes" || v == "no") {
-                 o.music = v[0] == 'y' ? 'y' : 'n';
-                 return true;
-             }
-             e = "'" + v + "' is not yes or no";
-             return false;
+             return word_value<char>(v, {"yes", 'y'}, {"no", 'n'}, o.music, e);
          }},
         {"--display",
          [](HostOptions& o, const std::string& v, std::string& e) {
@@ -182,23 +190,13 @@ const std::map<std::string, Setter>& valued_options() {
          }},
         {"--fit",
          [](HostOptions& o, const std::string& v, std::string& e) {
-             if (v == "whole" || v == "fill") {
-                 o.fit = v == "whole" ? Fit::whole : Fit::fill;
-                 return true;
-             }
-             e = "'" + v + "' is not whole or fill";
-             return false;
+             return word_value<Fit>(v, {"whole", Fit::whole}, {"fill", Fit::fill}, o.fit, e);
          }},
         {"--config", [](HostOptions& o, const std::string& v,
                         std::string& e) { return path_value(v, o.config, e); }},
         {"--autostart",
          [](HostOptions& o, const std::string& v, std::string& e) {
-             if (v == "on" || v == "off") {
-                 o.autostart = v == "on";
-                 return true;
-             }
-             e = "'" + v + "' is not on or off";
-             return false;
+             return word_value<bool>(v, {"on", true}, {"off", false}, o.autostart, e);
          }},
         {"--scale",
          [](HostOptions& o, const std::string& v, std::string& e) {
@@ -307,11 +305,8 @@ bool apply_settings(const std::vector<Setting>& settings, const std::string& fil
         std::string why;
         bool good = true;
         if (auto flag = yes_no_settings().find(setting.key); flag != yes_no_settings().end()) {
-            good = setting.value == "yes" || setting.value == "no";
-            if (good)
-                options.*flag->second = setting.value == "yes";
-            else
-                why = "'" + setting.value + "' is not yes or no";
+            good = word_value<bool>(setting.value, {"yes", true}, {"no", false},
+                                    options.*flag->second, why);
         } else if (is_settings_key(setting.key)) {
             good = valued_options().at("--" + setting.key)(options, setting.value, why);
         } else {
