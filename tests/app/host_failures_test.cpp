@@ -63,48 +63,33 @@ TEST(HostFailures, ADirectoryThatFailsIsOneLineAndStatusOne) {
     }
     const std::string long_name(300, 'x');
 
+    // Each way a directory can fail, given as the demo directory and as the data.
     struct Case {
         const char* what;
-        std::vector<std::string> args;
+        fs::path given;
         fs::path named;
         const char* reason;
     };
     const Case cases[] = {
-        {"--data with a name too long",
-         {"--data", (top / long_name).string()},
-         top / long_name,
-         "File name too long"},
-        {"--data in a loop of links",
-         {"--data", (top / "loop" / "x").string()},
-         top / "loop",
+        {"a name too long", top / long_name, top / long_name, "File name too long"},
+        {"in a loop of links", top / "loop" / "x", top / "loop",
          "Too many levels of symbolic links"},
-        {"--data that cannot be searched",
-         {"--data", (top / "locked" / "inner").string()},
-         top / "locked" / "inner",
-         "Permission denied"},
-        {"--dir with a name too long",
-         {"--dir", (top / long_name).string()},
-         top / long_name,
-         "File name too long"},
-        {"--dir in a loop of links",
-         {"--dir", (top / "loop" / "x").string()},
-         top / "loop",
-         "Too many levels of symbolic links"},
-        {"--dir that cannot be searched",
-         {"--dir", (top / "locked" / "inner").string()},
-         top / "locked" / "inner",
+        {"that cannot be searched", top / "locked" / "inner", top / "locked" / "inner",
          "Permission denied"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::string> args = {"--headless", "--dir", demo.string(), "--keys", "yy"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const Ended ended = run_tinsel(args, top / "stderr");
-        EXPECT_EQ(ended.status, 1) << ended.stderr_text;
-        EXPECT_EQ(ended.stderr_text.find('\n'), ended.stderr_text.size() - 1) << "one line";
-        EXPECT_EQ(ended.stderr_text.rfind("tinsel: ", 0), 0u) << ended.stderr_text;
-        EXPECT_NE(ended.stderr_text.find(c.named.string()), std::string::npos) << ended.stderr_text;
-        EXPECT_NE(ended.stderr_text.find(c.reason), std::string::npos) << ended.stderr_text;
+    for (const char* option : {"--data", "--dir"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(option) + " " + c.what);
+            std::vector<std::string> args = {"--headless", "--dir", demo.string(), "--keys", "yy"};
+            args.insert(args.end(), {option, c.given.string()});
+            const Ended ended = run_tinsel(args, top / "stderr");
+            EXPECT_EQ(ended.status, 1) << ended.stderr_text;
+            EXPECT_EQ(ended.stderr_text.find('\n'), ended.stderr_text.size() - 1) << "one line";
+            EXPECT_EQ(ended.stderr_text.rfind("tinsel: ", 0), 0u) << ended.stderr_text;
+            EXPECT_NE(ended.stderr_text.find(c.named.string()), std::string::npos)
+                << ended.stderr_text;
+            EXPECT_NE(ended.stderr_text.find(c.reason), std::string::npos) << ended.stderr_text;
+        }
     }
     fs::permissions(top / "locked", fs::perms::owner_all);
 }
