@@ -20,6 +20,14 @@ int hex_digit(char c) {
     return -1;
 }
 
+// A byte as the manifest's escape: \x and two lower-case hex digits.
+void append_escaped(std::string& out, unsigned char c) {
+    static const char hex[] = "0123456789abcdef";
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
+
 // The words of one line, up to a '#' outside quotes; a fault in *error.
 std::vector<std::string> split_words(std::string_view line, std::string* error) {
     std::vector<std::string> words;
@@ -91,15 +99,12 @@ bool number(const std::string& word, unsigned max, unsigned* value) {
 }  // namespace
 
 std::string printable_name(std::string_view name) {
-    static const char hex[] = "0123456789abcdef";
     std::string out;
     for (const unsigned char c : name) {
         if (c >= 0x20 && c < 0x7F && c != '\\') {
             out += static_cast<char>(c);
         } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            append_escaped(out, c);
         }
     }
     return out;
@@ -110,16 +115,13 @@ std::string manifest_word(std::string_view word) {
     for (const unsigned char c : word)
         if (c <= 0x20 || c >= 0x7F || c == '"' || c == '#' || c == '\\') plain = false;
     if (plain) return std::string(word);
-    static const char hex[] = "0123456789abcdef";
     std::string out = "\"";
     for (const unsigned char c : word) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7F) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            append_escaped(out, c);
         } else {
             out += static_cast<char>(c);
         }
