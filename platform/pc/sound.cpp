@@ -3,6 +3,9 @@
 #include "platform/pc/sound.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -176,6 +179,83 @@ void SpeakerFilter::run(const double* steps, size_t count, int16_t* samples) {
     }
     state = {integral, high.z1, high.z2, low.z1, low.z2};
 }
+
+#if defined(__SSE2__)
+
+// Both in the two halves of SSE2 registers, each op the scalar one in each
+// half (IEEE arithmetic, no fused steps), so each half makes what run()
+// makes; the flush is a mask here, as branches would serve both or
+// neither. A settled silence, and what is left of the longer segment, go
+// one at a time.
+void SpeakerFilter::run_two(SpeakerFilter& a, const double* a_steps, size_t a_count,
+                            int16_t* a_samples, SpeakerFilter& b, const double* b_steps,
+                            size_t b_count, int16_t* b_samples) {
+    constexpr double settled_level = 1e-24;
+    const auto both = [](double x) { return _mm_set1_pd(x); };
+    const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const auto flush = [&](__m128d z) {
+        return _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(z, abs_mask), both(1e-30)), z);
+    };
+    const Biquad& h = a.high_pass_;
+    const Biquad& l = a.low_pass_;
+    const __m128d hb0 = both(h.b0), hb1 = both(h.b1), hb2 = both(h.b2), ha1 = both(h.a1),
+                  ha2 = both(h.a2), lb0 = both(l.b0), lb1 = both(l.b1), lb2 = both(l.b2),
+                  la1 = both(l.a1), la2 = both(l.a2);
+    __m128d integral = _mm_set_pd(b.state.integral, a.state.integral);
+    __m128d hz1 = _mm_set_pd(b.state.high_z1, a.state.high_z1);
+    __m128d hz2 = _mm_set_pd(b.state.high_z2, a.state.high_z2);
+    __m128d lz1 = _mm_set_pd(b.state.low_z1, a.state.low_z1);
+    __m128d lz2 = _mm_set_pd(b.state.low_z2, a.state.low_z2);
+    size_t i = 0, j = 0;
+    while (i < a_count && j < b_count) {
+        integral = _mm_add_pd(integral, _mm_set_pd(b_steps[j], a_steps[i]));
+        const __m128d hy = _mm_add_pd(_mm_mul_pd(hb0, integral), hz1);
+        hz1 = flush(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(hb1, integral), _mm_mul_pd(ha1, hy)), hz2));
+        hz2 = flush(_mm_sub_pd(_mm_mul_pd(hb2, integral), _mm_mul_pd(ha2, hy)));
+        const __m128d ly = _mm_add_pd(_mm_mul_pd(lb0, hy), lz1);
+        lz1 = flush(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(lb1, hy), _mm_mul_pd(la1, ly)), lz2));
+        lz2 = flush(_mm_sub_pd(_mm_mul_pd(lb2, hy), _mm_mul_pd(la2, ly)));
+        // to_sample() in each half.
+        const __m128d clamped =
+            _mm_min_pd(_mm_max_pd(_mm_mul_pd(both(gain), ly), both(-32768.0)), both(32767.0));
+        const __m128i whole = _mm_cvttpd_epi32(clamped);
+        const __m128d rest = _mm_sub_pd(clamped, _mm_cvtepi32_pd(whole));
+        const __m128d up = _mm_and_pd(_mm_cmpge_pd(rest, both(0.5)), both(1.0));
+        const __m128d down = _mm_and_pd(_mm_cmple_pd(rest, both(-0.5)), both(1.0));
+        const __m128i rounded =
+            _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(whole), up), down));
+        a_samples[i++] = int16_t(_mm_cvtsi128_si32(rounded));
+        b_samples[j++] = int16_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(rounded, 1)));
+        const int settled = _mm_movemask_pd(
+            _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(hy, abs_mask), both(settled_level)),
+                       _mm_cmplt_pd(_mm_and_pd(ly, abs_mask), both(settled_level))));
+        if (settled) [[unlikely]] {
+            if (settled & 1) {
+                while (i < a_count && a_steps[i] == 0) a_samples[i++] = 0;
+            }
+            if (settled & 2) {
+                while (j < b_count && b_steps[j] == 0) b_samples[j++] = 0;
+            }
+        }
+    }
+    const auto low_half = [](__m128d v) { return _mm_cvtsd_f64(v); };
+    const auto high_half = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+    a.state = {low_half(integral), low_half(hz1), low_half(hz2), low_half(lz1), low_half(lz2)};
+    b.state = {high_half(integral), high_half(hz1), high_half(hz2), high_half(lz1), high_half(lz2)};
+    a.run(a_steps + i, a_count - i, a_samples + i);
+    b.run(b_steps + j, b_count - j, b_samples + j);
+}
+
+#else
+
+void SpeakerFilter::run_two(SpeakerFilter& a, const double* a_steps, size_t a_count,
+                            int16_t* a_samples, SpeakerFilter& b, const double* b_steps,
+                            size_t b_count, int16_t* b_samples) {
+    a.run(a_steps, a_count, a_samples);
+    b.run(b_steps, b_count, b_samples);
+}
+
+#endif
 
 // Adding 0 changes no sum that starts at +0 (never -0 after), so the
 // silences are passed over.

@@ -182,3 +182,77 @@ TEST(SpeakerRenderer, NewDivisorTakesOverAtTheNextHalfCycle) {
 }
 
 }  // namespace
+
+// Two filters run at once make what each makes alone, to the bit: through
+// tones, a settled silence (zeros that are not filtered), a decay to
+// nothing (the flush), and segments of unequal lengths.
+TEST(SpeakerFilter, TwoAtOnceAreEachAlone) {
+    const auto steps_of = [](const std::vector<SpeakerEvent>& events, double until_ms) {
+        pc::SpeakerRenderer renderer;
+        std::vector<double> steps;
+        std::vector<size_t> segments;
+        while (const size_t n = renderer.next_steps(events, at_ms(until_ms), 0, steps))
+            segments.push_back(n);
+        return std::pair(steps, segments);
+    };
+    auto tone = power_on();
+    tone.push_back({at_ms(2), 0x03, 1076, 3});
+    auto pauses = power_on();
+    for (int i = 0; i < 6; ++i) {
+        pauses.push_back({at_ms(10 + 400 * i), 0x03, uint16_t(700 + 300 * i), 3});
+        pauses.push_back({at_ms(60 + 400 * i), 0x00, 700, 3});
+    }
+    auto toggles = power_on();
+    for (int i = 0; i < 3000; ++i)
+        toggles.push_back({at_ms(5 + 0.3 * i + (i % 7) * 0.01), uint8_t(i % 2 ? 0 : 2), 0, 3});
+    toggles.push_back({at_ms(1200), 0x03, 20, 3});  // above hearing
+    const std::vector<std::pair<std::vector<double>, std::vector<size_t>>> runs = {
+        steps_of(tone, 900), steps_of(pauses, 2500), steps_of(toggles, 1800)};
+    for (size_t x = 0; x < runs.size(); ++x) {
+        for (size_t y = 0; y < runs.size(); ++y) {
+            const auto& [a_steps, a_segments] = runs[x];
+            const auto& [b_steps, b_segments] = runs[y];
+            std::vector<int16_t> a_alone(a_steps.size()), b_alone(b_steps.size());
+            std::vector<int16_t> a_both(a_steps.size()), b_both(b_steps.size());
+            pc::SpeakerFilter a1, b1, a2, b2;
+            size_t a_at = 0, b_at = 0;
+            // One's segments beside the other's in reverse: unequal lengths.
+            const size_t count = std::max(a_segments.size(), b_segments.size());
+            for (size_t k = 0; k < count; ++k) {
+                const size_t a_n = k < a_segments.size() ? a_segments[k] : 0;
+                const size_t b_n =
+                    k < b_segments.size() ? b_segments[b_segments.size() - 1 - k] : 0;
+                a1.run(&a_steps[a_at], a_n, &a_alone[a_at]);
+                b1.run(&b_steps[b_at], b_n, &b_alone[b_at]);
+                pc::SpeakerFilter::run_two(a2, &a_steps[a_at], a_n, &a_both[a_at], b2,
+                                           &b_steps[b_at], b_n, &b_both[b_at]);
+                EXPECT_TRUE(pc::identical(a1.state, a2.state)) << x << " " << y << " " << k;
+                EXPECT_TRUE(pc::identical(b1.state, b2.state)) << x << " " << y << " " << k;
+                a_at += a_n;
+                b_at += b_n;
+            }
+            EXPECT_TRUE(a_alone == a_both) << x << " " << y;
+            EXPECT_TRUE(b_alone == b_both) << x << " " << y;
+        }
+    }
+}
+
+// A state that decays to nothing in a silence cut into one-sample segments
+// (each filtered, as a segment's first sample is): flushed to zero at the
+// same sample by both.
+TEST(SpeakerFilter, TwoAtOnceFlushAlike) {
+    const pc::SpeakerFilter::State faint = {0, 4e-27, -3e-27, 2e-27, -1e-27};
+    pc::SpeakerFilter alone, a, b;
+    alone.state = a.state = b.state = faint;
+    const double zero = 0;
+    int16_t sample = 0;
+    bool flushed = false;
+    for (int i = 0; i < 3000; ++i) {
+        alone.run(&zero, 1, &sample);
+        pc::SpeakerFilter::run_two(a, &zero, 1, &sample, b, &zero, 1, &sample);
+        ASSERT_TRUE(pc::identical(alone.state, a.state)) << i;
+        ASSERT_TRUE(pc::identical(alone.state, b.state)) << i;
+        flushed = flushed || alone.state.high_z1 == 0;
+    }
+    EXPECT_TRUE(flushed);
+}
