@@ -2,8 +2,28 @@
 #include "platform/capture/speaker_stream.h"
 
 #include <algorithm>
+#include <array>
 
 namespace capture {
+namespace {
+
+// About 70 s of sound under way, so that the machine seldom waits where it
+// runs faster than real time by much more than elsewhere.
+constexpr size_t pieces_under_way = 12;
+// The caller and the steps thread are woken once for a few pieces, not for
+// each: a wake costs tens of microseconds of the waker's.
+constexpr size_t wake_batch = 4;
+
+}  // namespace
+
+// A run of a piece's segments that a worker filters from its own warm-up.
+struct SpeakerStream::Lane {
+    size_t first = 0, end = 0;                   // its segments: marks[first] to marks[end - 1]
+    size_t warm = 0;                             // where its warm-up starts
+    size_t at = 0;                               // its first sample in the piece's
+    pc::SpeakerFilter::State start;              // the worker's at marks[first]
+    std::vector<pc::SpeakerFilter::State> ends;  // the worker's at each segment's end
+};
 
 struct SpeakerStream::Piece {
     struct Call {
@@ -11,28 +31,21 @@ struct SpeakerStream::Piece {
         uint64_t changes_end;  // the changes known then, counted from the first
     };
     // render()'s: its calls and the changes they brought; then the steps
-    // thread's: the changes from the warm-up's renderer's next on.
+    // thread's: the changes from the first mark's renderer's next on.
     std::vector<Call> calls;
     std::vector<pc::SpeakerEvent> changes;
-    // The warm-up (the last segments before the piece), then the piece:
-    // the renderer and the running sum at its start, its segments.
-    pc::SpeakerRenderer renderer;
-    double warm_integral = 0;
-    std::vector<Segment> segments;
-    size_t warm_segments = 0;
     uint64_t first_change = 0;  // the number of changes[0]
-    // The worker's: the piece's samples, the renderer at its start, and the
-    // filters' state at its start and at each of its segments' ends.
+    // The last segments before the piece (for the warm-up), then its own.
+    std::vector<Mark> marks;
+    size_t own = 0;  // marks[own] is the piece's first segment
+    std::vector<Lane> lanes;
     std::vector<int16_t> samples;
-    pc::SpeakerRenderer at_start;
-    pc::SpeakerFilter::State start;
-    std::vector<pc::SpeakerFilter::State> ends;
     bool filtered = false;
 
-    // The next segment's steps, as the renderer made them.
-    size_t steps_of(const Segment& segment, pc::SpeakerRenderer& from,
-                    std::vector<double>& steps) const {
+    // The segment's steps, as the renderer made them.
+    size_t steps_of(size_t mark, pc::SpeakerRenderer& from, std::vector<double>& steps) const {
         steps.clear();
+        const Segment& segment = marks[mark].segment;
         const auto known = std::span(changes).first(size_t(segment.changes_end - first_change));
         return from.next_steps(known, segment.until_ticks, first_change, steps);
     }
@@ -40,11 +53,11 @@ struct SpeakerStream::Piece {
 
 unsigned speaker_stream_workers() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 3 ? cores - 3 : 1u, 1u, 4u);
+    return std::clamp(cores > 3 ? cores - 3 : 1u, 1u, 3u);
 }
 
 SpeakerStream::SpeakerStream(Sink sink, Options options)
-    : sink_(std::move(sink)), options_(options), pieces_(2 * options.workers + 2) {
+    : sink_(std::move(sink)), options_(options), pieces_(pieces_under_way) {
     threads_.emplace_back(&SpeakerStream::make_steps, this);
     for (unsigned i = 0; i < options_.workers; ++i)
         threads_.emplace_back(&SpeakerStream::filter, this);
@@ -58,7 +71,8 @@ SpeakerStream::~SpeakerStream() {
 void SpeakerStream::render(std::span<const pc::SpeakerEvent> changes, uint64_t until_ticks) {
     if (!open_) {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return given_ - sunk_ < pieces_.size(); });
+        if (given_ - sunk_ == pieces_.size())
+            room_.wait(lock, [&] { return given_ - sunk_ + wake_batch <= pieces_.size(); });
         lock.unlock();
         Piece& piece = pieces_[given_ % pieces_.size()];
         piece.calls.clear();
@@ -78,10 +92,11 @@ void SpeakerStream::render(std::span<const pc::SpeakerEvent> changes, uint64_t u
 }
 
 void SpeakerStream::hand_on() {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     open_ = false;
-    ++given_;
-    changes_ready_.notify_one();
+    const bool wake = ++given_ - stepped_ >= wake_batch;
+    lock.unlock();
+    if (wake) changes_ready_.notify_one();
 }
 
 void SpeakerStream::finish() {
@@ -101,7 +116,9 @@ void SpeakerStream::finish() {
 void SpeakerStream::make_steps() {
     for (;;) {
         std::unique_lock lock(mutex_);
-        changes_ready_.wait(lock, [&] { return stepped_ < given_ || closing_; });
+        if (stepped_ == given_) {
+            changes_ready_.wait(lock, [&] { return given_ - stepped_ >= wake_batch || closing_; });
+        }
         if (stepped_ == given_) {
             steps_done_ = true;
             steps_ready_.notify_all();
@@ -111,11 +128,8 @@ void SpeakerStream::make_steps() {
         lock.unlock();
 
         timeline_.insert(timeline_.end(), piece.changes.begin(), piece.changes.end());
-        piece.renderer = recent_.empty() ? renderer_ : recent_.front().renderer;
-        piece.warm_integral = recent_.empty() ? integral_ : recent_.front().integral;
-        piece.segments.clear();
-        for (const Mark& mark : recent_) piece.segments.push_back(mark.segment);
-        piece.warm_segments = recent_.size();
+        piece.marks.assign(recent_.begin(), recent_.end());
+        piece.own = recent_.size();
         for (const Piece::Call& call : piece.calls) {
             const auto known =
                 std::span(timeline_).first(size_t(call.changes_end - timeline_first_));
@@ -126,12 +140,12 @@ void SpeakerStream::make_steps() {
                     renderer_.next_steps(known, call.until_ticks, timeline_first_, steps_);
                 if (mark.segment.samples == 0) break;
                 integral_ = pc::SpeakerFilter::integral_after(integral_, steps_);
-                piece.segments.push_back(mark.segment);
+                piece.marks.push_back(mark);
                 recent_.push_back(std::move(mark));
                 if (recent_.size() > options_.warm_up_segments) recent_.pop_front();
             }
         }
-        piece.first_change = piece.renderer.events_rendered();
+        piece.first_change = piece.marks.empty() ? 0 : piece.marks[0].renderer.events_rendered();
         piece.changes.assign(
             timeline_.begin() + std::ptrdiff_t(piece.first_change - timeline_first_),
             timeline_.end());
@@ -142,16 +156,41 @@ void SpeakerStream::make_steps() {
                         timeline_.begin() + std::ptrdiff_t(needed - timeline_first_));
         timeline_first_ = needed;
 
+        // Two lanes of about the same length, each with its warm-up.
+        piece.lanes.clear();
+        const size_t own = piece.marks.size() - piece.own;
+        const size_t lanes = std::min<size_t>(own, 2);
+        size_t at = 0;
+        for (size_t j = 0; j < lanes; ++j) {
+            Lane& lane = piece.lanes.emplace_back();
+            lane.first = piece.own + own * j / lanes;
+            lane.end = piece.own + own * (j + 1) / lanes;
+            lane.warm = lane.first - std::min(lane.first, options_.warm_up_segments);
+            lane.at = at;
+            for (size_t k = lane.first; k < lane.end; ++k) at += piece.marks[k].segment.samples;
+        }
+        piece.samples.resize(at);
+
         lock.lock();
         ++stepped_;
+        lock.unlock();
         steps_ready_.notify_one();
     }
 }
 
 void SpeakerStream::filter() {
-    pc::SpeakerFilter filter;
-    std::vector<double> steps;
-    std::vector<int16_t> warm_samples;
+    // A lane under way: where it is, and its filters.
+    struct Cursor {
+        Lane* lane;
+        pc::SpeakerRenderer renderer;
+        pc::SpeakerFilter filter;
+        size_t k, at;
+        std::vector<double> steps;
+        std::vector<int16_t> warm_samples;
+        size_t count = 0;
+        int16_t* out = nullptr;
+    };
+    std::array<Cursor, 2> cursors;
     for (;;) {
         std::unique_lock lock(mutex_);
         steps_ready_.wait(lock, [&] { return taken_ < stepped_ || steps_done_; });
@@ -159,28 +198,56 @@ void SpeakerStream::filter() {
         Piece& piece = pieces_[taken_++ % pieces_.size()];
         lock.unlock();
 
-        piece.samples.clear();
-        piece.ends.clear();
-        if (piece.segments.size() > piece.warm_segments) {
-            pc::SpeakerRenderer& renderer = piece.renderer;
-            filter.state = {piece.warm_integral};
-            for (size_t k = 0; k < piece.segments.size(); ++k) {
-                const bool own = k >= piece.warm_segments;
-                if (k == piece.warm_segments) {
-                    piece.at_start = renderer;
-                    piece.start = filter.state;
+        const size_t lanes = piece.lanes.size();
+        for (size_t j = 0; j < lanes; ++j) {
+            Cursor& c = cursors[j];
+            c.lane = &piece.lanes[j];
+            c.lane->ends.clear();
+            c.renderer = piece.marks[c.lane->warm].renderer;
+            c.filter.state = {piece.marks[c.lane->warm].integral};
+            c.k = c.lane->warm;
+            c.at = c.lane->at;
+        }
+        // The next segment of each lane that has one, filtered together.
+        for (;;) {
+            size_t going = 0;
+            for (size_t j = 0; j < lanes; ++j) {
+                Cursor& c = cursors[j];
+                c.count = 0;
+                if (c.k == c.lane->end) continue;
+                ++going;
+                if (c.k == c.lane->first) c.lane->start = c.filter.state;
+                c.count = piece.steps_of(c.k, c.renderer, c.steps);
+                if (c.k < c.lane->first) {
+                    c.warm_samples.resize(c.count);
+                    c.out = c.warm_samples.data();
+                } else {
+                    c.out = &piece.samples[c.at];
+                    c.at += c.count;
                 }
-                const size_t count = piece.steps_of(piece.segments[k], renderer, steps);
-                std::vector<int16_t>& out = own ? piece.samples : warm_samples;
-                const size_t at = own ? out.size() : 0;
-                out.resize(at + count);
-                filter.run(steps.data(), count, &out[at]);
-                if (own) piece.ends.push_back(filter.state);
+            }
+            if (going == 0) break;
+            if (lanes == 2 && cursors[0].count && cursors[1].count) {
+                pc::SpeakerFilter::run_two(
+                    cursors[0].filter, cursors[0].steps.data(), cursors[0].count, cursors[0].out,
+                    cursors[1].filter, cursors[1].steps.data(), cursors[1].count, cursors[1].out);
+            } else {
+                for (size_t j = 0; j < lanes; ++j) {
+                    Cursor& c = cursors[j];
+                    if (c.count) c.filter.run(c.steps.data(), c.count, c.out);
+                }
+            }
+            for (size_t j = 0; j < lanes; ++j) {
+                Cursor& c = cursors[j];
+                if (c.k == c.lane->end) continue;
+                if (c.k >= c.lane->first) c.lane->ends.push_back(c.filter.state);
+                ++c.k;
             }
         }
 
         lock.lock();
         piece.filtered = true;
+        lock.unlock();
         filtered_ready_.notify_one();
     }
 }
@@ -197,31 +264,32 @@ void SpeakerStream::check_and_sink() {
         Piece& piece = pieces_[sunk_ % pieces_.size()];
         lock.unlock();
 
-        if (!piece.ends.empty()) {
-            if (pc::identical(exact_.state, piece.start)) {
+        for (const Lane& lane : piece.lanes) {
+            if (pc::identical(exact_.state, lane.start)) {
                 ++counts_.exact_at_start;
-                exact_.state = piece.ends.back();
-            } else {
-                // Filtered again from the exact state until the two meet.
-                pc::SpeakerRenderer& renderer = piece.at_start;
-                size_t at = 0;
-                bool met = false;
-                for (size_t k = piece.warm_segments; k < piece.segments.size() && !met; ++k) {
-                    const size_t count = piece.steps_of(piece.segments[k], renderer, steps);
-                    exact_.run(steps.data(), count, &piece.samples[at]);
-                    at += count;
-                    met = pc::identical(exact_.state, piece.ends[k - piece.warm_segments]);
-                }
-                ++(met ? counts_.exact_later : counts_.refiltered);
-                if (met) exact_.state = piece.ends.back();
+                exact_.state = lane.ends.back();
+                continue;
             }
-            sink_(piece.samples);
+            // Filtered again from the exact state until the two meet.
+            pc::SpeakerRenderer renderer = piece.marks[lane.first].renderer;
+            size_t at = lane.at;
+            bool met = false;
+            for (size_t k = lane.first; k < lane.end && !met; ++k) {
+                const size_t count = piece.steps_of(k, renderer, steps);
+                exact_.run(steps.data(), count, &piece.samples[at]);
+                at += count;
+                met = pc::identical(exact_.state, lane.ends[k - lane.first]);
+            }
+            ++(met ? counts_.exact_later : counts_.refiltered);
+            if (met) exact_.state = lane.ends.back();
         }
+        if (!piece.samples.empty()) sink_(piece.samples);
 
         lock.lock();
         piece.filtered = false;
-        ++sunk_;
-        room_.notify_one();
+        const bool room = ++sunk_ + pieces_.size() - given_ >= wake_batch;
+        lock.unlock();
+        if (room) room_.notify_one();
     }
 }
 

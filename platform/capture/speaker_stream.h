@@ -5,21 +5,21 @@
 //
 // The filters are the cost, a chain of dependent steps per sample whose
 // state at a piece's start is known only once the piece before is filtered.
-// So each piece (a few seconds) is filtered on its own by one of the
-// workers, from a state found by filtering the last segments before it
-// from rest (the filters forget where they started within a few thousand
-// samples), and checked in order against the exact state: from the first
-// segment at whose end the two states are the same to the bit, the
-// worker's samples are the exact ones, and the segments before it are
-// filtered again from the exact state. The samples are exact by
-// construction, whatever the timing.
+// So each piece (a few seconds) is filtered by one of the workers, in two
+// lanes at once (SpeakerFilter::run_two), each lane from a state found by
+// filtering the last segments before it from rest (the filters forget
+// where they started within a few thousand samples); and checked in order
+// against the exact state: from the first segment at whose end the two
+// states are the same to the bit, the worker's samples are the exact ones,
+// and the segments before it are filtered again from the exact state. The
+// samples are exact by construction, whatever the timing.
 //
 //   render()  the changes up to a time, copied into the open piece
 //   steps     the renderer, in order: where each segment starts (a copy of
 //             the renderer) and the steps' running sum, which the filters
 //             carry exactly and never forget
-//   workers   a piece each, any order: its steps made again from the copy,
-//             and filtered
+//   workers   a piece each, any order: its steps made again from the
+//             copies, and filtered
 //   sink      the check against the exact state, then the sink, in order
 //
 // The steps are made twice rather than kept: a segment's fit in the cache,
@@ -41,13 +41,13 @@
 namespace capture {
 
 // The filters' threads: the cores beside the machine's, the steps' and the
-// sink's, at most 4.
+// sink's, at most 3.
 unsigned speaker_stream_workers();
 
 struct SpeakerStreamOptions {
     unsigned workers = speaker_stream_workers();
     size_t warm_up_segments = 3;     // filtered from rest before a piece
-    size_t piece_samples = 1 << 17;  // a piece is handed on once this long
+    size_t piece_samples = 1 << 18;  // a piece is handed on once this long
 };
 
 class SpeakerStream {
@@ -86,6 +86,7 @@ class SpeakerStream {
         double integral;
         Segment segment;
     };
+    struct Lane;
     struct Piece;
     void hand_on();
     void make_steps();
