@@ -11,6 +11,8 @@
 #include "platform/pc/display.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "platform/pc/font8x8.h"
 
@@ -34,20 +36,28 @@ constexpr int cursor_last_scanline = 7;
 
 constexpr int screen_lines = 200;
 
+// The image drawn into, its storage kept from frame to frame: a line is
+// written left to right, three bytes a pixel.
 struct Canvas {
-    Image image;
-    Canvas(int width, int height) {
+    Image& image;
+    Canvas(Image& into, int width, int height) : image(into) {
         image.width = width;
         image.height = height;
-        image.rgb.assign(size_t(width) * size_t(height) * 3, 0);
+        image.rgb.resize(size_t(width) * size_t(height) * 3);
     }
-    void set(int x, int y, uint32_t rgb) {
-        uint8_t* p = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
-        p[0] = uint8_t(rgb >> 16);
-        p[1] = uint8_t(rgb >> 8);
-        p[2] = uint8_t(rgb);
+    uint8_t* line(int y) { return &image.rgb[size_t(y) * size_t(image.width) * 3]; }
+    void clear_from(int y) {
+        std::fill(image.rgb.begin() + std::ptrdiff_t(size_t(y) * size_t(image.width) * 3),
+                  image.rgb.end(), uint8_t(0));
     }
 };
+
+void put(uint8_t*& p, uint32_t rgb) {
+    p[0] = uint8_t(rgb >> 16);
+    p[1] = uint8_t(rgb >> 8);
+    p[2] = uint8_t(rgb);
+    p += 3;
+}
 
 uint8_t vram_byte(const DisplayState& d, size_t offset) {
     return offset < d.vram.size() ? d.vram[offset] : 0;
@@ -76,19 +86,21 @@ uint8_t glyph_row(uint8_t code, int row) {
     return font8x8[size_t(code) * 8 + size_t(row)];
 }
 
-Image render_text(const DisplayState& d, int columns, uint16_t cursor_location,
-                  uint64_t now_ticks) {
-    Canvas canvas(columns * 8, screen_lines);
+void render_text(const DisplayState& d, int columns, uint16_t cursor_location, uint64_t now_ticks,
+                 Image& into) {
+    Canvas canvas(into, columns * 8, screen_lines);
     const int rows = d.crtc[crtc_vertical_displayed];
     const int cell_height = (d.crtc[crtc_max_scanline] & 0x1F) + 1;
     const bool blink = d.palette_regs_active ? d.blink : (d.mode_control & mode_control_blink);
     const bool blink_shown = phase_on(now_ticks, char_blink_frames);
     const bool cursor_shown = phase_on(now_ticks, cursor_blink_frames);
 
-    for (int line = 0; line < screen_lines; ++line) {
+    int line = 0;
+    for (; line < screen_lines; ++line) {
         const int row = line / cell_height;
         const int scanline = line % cell_height;
         if (row >= rows) break;
+        uint8_t* out = canvas.line(line);
         for (int column = 0; column < columns; ++column) {
             const int cell = row * columns + column;
             const uint8_t code = vram_byte(d, size_t(cell) * 2);
@@ -105,11 +117,10 @@ Image render_text(const DisplayState& d, int columns, uint16_t cursor_location,
                 bits = 0xFF;
             const uint32_t fg = shown_colour(d, attribute & 0x0F);
             const uint32_t bg = shown_colour(d, background);
-            for (int x = 0; x < 8; ++x)
-                canvas.set(column * 8 + x, line, (bits & (0x80 >> x)) ? fg : bg);
+            for (int x = 0; x < 8; ++x) put(out, (bits & (0x80 >> x)) ? fg : bg);
         }
     }
-    return std::move(canvas.image);
+    canvas.clear_from(line);
 }
 
 // Offset of screen line L in the banked graphics layouts.
@@ -120,7 +131,32 @@ size_t four_bank_line(int line) {
     return size_t(line & 3) * 0x2000 + size_t(line >> 2) * 160;
 }
 
-Image render_four_colour(const DisplayState& d) {
+// A graphics mode of Bits bits a pixel, the leftmost pixel in a byte's high
+// bits: each of the 256 byte values is looked up once as its run of pixels,
+// and a line is its bytes' runs one after the other.
+template <int Bits>
+void render_packed(const DisplayState& d, const uint32_t* colours, int width,
+                   size_t (*line_offset)(int), Image& into) {
+    constexpr int pixels_per_byte = 8 / Bits;
+    constexpr int run_bytes = pixels_per_byte * 3;
+    constexpr uint8_t mask = (1 << Bits) - 1;
+    std::array<uint8_t, 256 * run_bytes> runs;
+    for (int value = 0; value < 256; ++value) {
+        uint8_t* run = &runs[size_t(value) * run_bytes];
+        for (int i = 0; i < pixels_per_byte; ++i)
+            put(run, colours[(value >> (8 - Bits * (i + 1))) & mask]);
+    }
+    Canvas canvas(into, width, screen_lines);
+    const size_t line_bytes = size_t(width / pixels_per_byte);
+    for (int line = 0; line < screen_lines; ++line) {
+        const size_t start = line_offset(line);
+        uint8_t* out = canvas.line(line);
+        for (size_t i = 0; i < line_bytes; ++i, out += run_bytes)
+            std::memcpy(out, &runs[size_t(vram_byte(d, start + i)) * run_bytes], run_bytes);
+    }
+}
+
+void render_four_colour(const DisplayState& d, Image& into) {
     std::array<uint32_t, 4> colours{};
     if (d.palette_regs_active) {
         for (int v = 0; v < 4; ++v) colours[v] = palette_colour(d.palette_regs[v]);
@@ -135,42 +171,21 @@ Image render_four_colour(const DisplayState& d) {
         colours[0] = rgbi_colours[select & 0x0F];
         for (int v = 1; v < 4; ++v) colours[v] = rgbi_colours[mode4_palettes[palette][v - 1]];
     }
-    Canvas canvas(320, screen_lines);
-    for (int line = 0; line < screen_lines; ++line) {
-        const size_t start = two_bank_line(line);
-        for (int x = 0; x < 320; ++x) {
-            const uint8_t byte = vram_byte(d, start + size_t(x >> 2));
-            canvas.set(x, line, colours[(byte >> (6 - 2 * (x & 3))) & 3]);
-        }
-    }
-    return std::move(canvas.image);
+    render_packed<2>(d, colours.data(), 320, two_bank_line, into);
 }
 
-Image render_two_colour(const DisplayState& d) {
+void render_two_colour(const DisplayState& d, Image& into) {
     const uint32_t off = d.palette_regs_active ? palette_colour(d.palette_regs[0]) : 0;
     const uint32_t on = d.palette_regs_active ? palette_colour(d.palette_regs[1])
                                               : rgbi_colours[d.colour_select & 0x0F];
-    Canvas canvas(640, screen_lines);
-    for (int line = 0; line < screen_lines; ++line) {
-        const size_t start = two_bank_line(line);
-        for (int x = 0; x < 640; ++x) {
-            const uint8_t byte = vram_byte(d, start + size_t(x >> 3));
-            canvas.set(x, line, (byte & (0x80 >> (x & 7))) ? on : off);
-        }
-    }
-    return std::move(canvas.image);
+    const uint32_t colours[2] = {off, on};
+    render_packed<1>(d, colours, 640, two_bank_line, into);
 }
 
-Image render_sixteen_colour(const DisplayState& d) {
-    Canvas canvas(320, screen_lines);
-    for (int line = 0; line < screen_lines; ++line) {
-        const size_t start = four_bank_line(line);
-        for (int x = 0; x < 320; ++x) {
-            const uint8_t byte = vram_byte(d, start + size_t(x >> 1));
-            canvas.set(x, line, shown_colour(d, (x & 1) ? byte & 0x0F : byte >> 4));
-        }
-    }
-    return std::move(canvas.image);
+void render_sixteen_colour(const DisplayState& d, Image& into) {
+    uint32_t colours[16];
+    for (int c = 0; c < 16; ++c) colours[c] = shown_colour(d, uint8_t(c));
+    render_packed<4>(d, colours, 320, four_bank_line, into);
 }
 
 }  // namespace
@@ -185,24 +200,31 @@ void display_registers(const DisplayState& d, std::vector<uint8_t>& out) {
     out.push_back(uint8_t(d.palette_regs_active | d.blink << 1));
 }
 
-Image render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks) {
+void render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks,
+                    Image& into) {
     switch (display.bios_mode) {
         case 0:
         case 1:
-            return render_text(display, 40, cursor_location, now_ticks);
+            return render_text(display, 40, cursor_location, now_ticks, into);
         case 2:
         case 3:
-            return render_text(display, 80, cursor_location, now_ticks);
+            return render_text(display, 80, cursor_location, now_ticks, into);
         case 4:
         case 5:
-            return render_four_colour(display);
+            return render_four_colour(display, into);
         case 6:
-            return render_two_colour(display);
+            return render_two_colour(display, into);
         case 9:
-            return render_sixteen_colour(display);
+            return render_sixteen_colour(display, into);
         default:
-            return std::move(Canvas(320, screen_lines).image);
+            Canvas(into, 320, screen_lines).clear_from(0);
     }
+}
+
+Image render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks) {
+    Image image;
+    render_display(display, cursor_location, now_ticks, image);
+    return image;
 }
 
 Image render_display(const Machine& machine) {

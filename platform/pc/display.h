@@ -29,6 +29,9 @@ void display_registers(const DisplayState& display, std::vector<uint8_t>& out);
 
 // now_ticks decides the blink phase of the text cursor.
 Image render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks);
+// The same into an image kept from frame to frame, its storage reused.
+void render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks,
+                    Image& into);
 Image render_display(const Machine& machine);
 
 }  // namespace pc

@@ -283,4 +283,30 @@ TEST(Display, ShortVideoMemoryReadsAsZero) {
     EXPECT_EQ(pixel(image, 0, 199), rgbi(1));
 }
 
+// A front end renders every frame into the same image: what an earlier
+// picture left there, of another mode or size, shows nowhere in the next.
+TEST(Display, RenderingIntoAKeptImageLeavesNothingOfTheLastPicture) {
+    struct Case {
+        uint8_t mode;
+        int rows;  // the controller's rows shown, for the text modes
+    };
+    const Case cases[] = {{1, 25}, {3, 10}, {4, 0}, {6, 0}, {9, 0}, {7, 0}};
+    for (const Case& c : cases) {
+        Screen screen(c.mode, 0x8000);
+        screen.state.crtc[6] = uint8_t(c.rows);
+        for (size_t i = 0; i < screen.vram.size(); ++i) screen.vram[i] = uint8_t(i * 7 + i / 80);
+        const pc::Image fresh = screen.render();
+        pc::Image kept;
+        for (const uint8_t earlier : {uint8_t(3), uint8_t(4)}) {
+            Screen before(earlier, 0x8000);
+            for (uint8_t& b : before.vram) b = 0xFF;
+            kept = before.render();
+            pc::render_display(screen.state, 0xFFFF, 0, kept);
+            EXPECT_EQ(kept.width, fresh.width) << "mode " << int(c.mode);
+            EXPECT_TRUE(kept.rgb == fresh.rgb)
+                << "mode " << int(c.mode) << " after mode " << int(earlier);
+        }
+    }
+}
+
 }  // namespace
