@@ -187,6 +187,17 @@ bool Video::take_surface() {
                                options_.fill.value_or(full_));
         across_ = sharp_taps(image_.width, place_.picture.w);
         down_ = sharp_taps(image_.height, place_.picture.h);
+        // A tap takes its first source column and, blended, the next one:
+        // the taps that take x are those from the first whose second is x
+        // or more to the last whose first is x or less.
+        first_touching_.assign(size_t(std::max(image_.width, 0)), 0);
+        past_touching_.assign(first_touching_.size(), 0);
+        for (int x = 0, from = 0, past = 0; x < image_.width; ++x) {
+            while (from < int(across_.size()) && across_[size_t(from)].second < x) ++from;
+            while (past < int(across_.size()) && across_[size_t(past)].first <= x) ++past;
+            first_touching_[size_t(x)] = from;
+            past_touching_[size_t(x)] = past;
+        }
     }
     return true;
 }
@@ -221,18 +232,25 @@ uint32_t Video::blend(const Tap& column, const Tap& row) const {
     return map(rgb[0], rgb[1], rgb[2]);
 }
 
-SDL_Rect Video::draw(int x0, int y0, int x1, int y1) {
-    auto touches = [](const Tap& tap, int from, int to) {
-        return (tap.first >= from && tap.first < to) || (tap.second >= from && tap.second < to);
-    };
-    int ox0 = int(across_.size()), ox1 = 0;
-    for (int i = 0; i < int(across_.size()); ++i)
-        if (touches(across_[size_t(i)], x0, x1)) ox0 = std::min(ox0, i), ox1 = i + 1;
-    int oy0 = int(down_.size()), oy1 = 0;
-    for (int i = 0; i < int(down_.size()); ++i)
-        if (touches(down_[size_t(i)], y0, y1)) oy0 = std::min(oy0, i), oy1 = i + 1;
-    if (ox0 >= ox1 || oy0 >= oy1 || surface_->format->BytesPerPixel != 4) return {};
+void Video::draw_line(uint32_t* out, const Tap& row, int ox0, int ox1) {
+    if (row.weight_256 != 0) {
+        for (int ox = ox0; ox < ox1; ++ox) out[ox] = blend(across_[size_t(ox)], row);
+        return;
+    }
+    // One source line: its pixels in the surface's format once, and a blend
+    // only where a window pixel falls between two that differ.
+    const int x0 = across_[size_t(ox0)].first, x1 = across_[size_t(ox1 - 1)].second + 1;
+    plain_.resize(size_t(image_.width));
+    for (int x = x0; x < x1; ++x) plain_[size_t(x)] = pixel(x, row.first);
+    for (int ox = ox0; ox < ox1; ++ox) {
+        const Tap& column = across_[size_t(ox)];
+        const uint32_t first = plain_[size_t(column.first)];
+        out[ox] = first == plain_[size_t(column.second)] ? first : blend(column, row);
+    }
+}
 
+void Video::draw_changed() {
+    if (surface_->format->BytesPerPixel != 4 || image_.width <= 0) return;
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     const Rect& r = place_.picture;
     auto line = [&](int oy) {
@@ -240,29 +258,38 @@ SDL_Rect Video::draw(int x0, int y0, int x1, int y1) {
                                            size_t(r.y + oy) * size_t(surface_->pitch)) +
                r.x;
     };
-    // The row of source pixels in the surface's format, for the unblended ones.
-    std::vector<uint32_t>& plain = plain_;
-    plain.resize(size_t(image_.width));
-    for (int oy = oy0; oy < oy1; ++oy) {
+    const size_t rects_before = rects_.size();
+    for (int oy = 0; oy < int(down_.size()); ++oy) {
         const Tap& row = down_[size_t(oy)];
+        Span span = changed_[size_t(row.first)];
+        if (row.weight_256 != 0) {
+            const Span& next = changed_[size_t(row.second)];
+            if (span.x0 >= span.x1)
+                span = next;
+            else if (next.x0 < next.x1)
+                span = {std::min(span.x0, next.x0), std::max(span.x1, next.x1)};
+        }
+        if (span.x0 >= span.x1) continue;
+        const int ox0 = first_touching_[size_t(span.x0)];
+        const int ox1 = past_touching_[size_t(span.x1 - 1)];
+        if (ox0 >= ox1) continue;
         uint32_t* out = line(oy);
-        if (oy > oy0 && row == down_[size_t(oy - 1)]) {
+        // The line above with the same taps changed in the same columns.
+        if (oy > 0 && row == down_[size_t(oy - 1)])
             std::memcpy(out + ox0, line(oy - 1) + ox0, size_t(ox1 - ox0) * 4);
-            continue;
+        else
+            draw_line(out, row, ox0, ox1);
+        const SDL_Rect drawn = {r.x + ox0, r.y + oy, ox1 - ox0, 1};
+        if (rects_.size() > rects_before) {
+            SDL_Rect& last = rects_.back();
+            if (last.x == drawn.x && last.w == drawn.w && last.y + last.h == drawn.y) {
+                ++last.h;
+                continue;
+            }
         }
-        if (row.weight_256 == 0)
-            for (int x = x0; x < x1; ++x) plain[size_t(x)] = pixel(x, row.first);
-        for (int ox = ox0; ox < ox1; ++ox) {
-            const Tap& column = across_[size_t(ox)];
-            if (row.weight_256 == 0 && column.weight_256 == 0 && column.first >= x0 &&
-                column.first < x1)
-                out[ox] = plain[size_t(column.first)];
-            else
-                out[ox] = blend(column, row);
-        }
+        rects_.push_back(drawn);
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    return {r.x + ox0, r.y + oy0, ox1 - ox0, oy1 - oy0};
 }
 
 void Video::show(const pc::Image& image) {
@@ -272,30 +299,23 @@ void Video::show(const pc::Image& image) {
         redraw();
         return;
     }
-    // The bands of rows that changed, each with the columns round its
-    // change: two figures far apart cost their own sizes, not the space
-    // between them.
-    bands_.clear();
+    // Each line's change, from its first pixel that differs to its last:
+    // two figures far apart cost their own sizes, not the space between.
+    changed_.assign(size_t(image.height), Span{});
+    bool any = false;
     const size_t stride = size_t(image.width) * 3;
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* a = &image.rgb[size_t(y) * stride];
-        const uint8_t* b = &image_.rgb[size_t(y) * stride];
+        uint8_t* b = &image_.rgb[size_t(y) * stride];
         if (std::memcmp(a, b, stride) == 0) continue;
         int first = 0, last = image.width - 1;
         while (std::memcmp(a + first * 3, b + first * 3, 3) == 0) ++first;
         while (std::memcmp(a + last * 3, b + last * 3, 3) == 0) --last;
-        // A row next to the last band's joins it: their output rows share taps.
-        if (!bands_.empty() && bands_.back().y1 >= y - 1) {
-            Band& band = bands_.back();
-            band.x0 = std::min(band.x0, first);
-            band.x1 = std::max(band.x1, last + 1);
-            band.y1 = y + 1;
-        } else {
-            bands_.push_back({first, y, last + 1, y + 1});
-        }
+        std::memcpy(b + first * 3, a + first * 3, size_t(last + 1 - first) * 3);
+        changed_[size_t(y)] = {first, last + 1};
+        any = true;
     }
-    if (bands_.empty()) return;
-    image_.rgb = image.rgb;
+    if (!any) return;
     SDL_Surface* before = surface_;
     if (!take_surface()) return;
     if (surface_ != before) {
@@ -303,10 +323,7 @@ void Video::show(const pc::Image& image) {
         return;
     }
     rects_.clear();
-    for (const Band& band : bands_) {
-        const SDL_Rect drawn = draw(band.x0, band.y0, band.x1, band.y1);
-        if (drawn.w > 0) rects_.push_back(drawn);
-    }
+    draw_changed();
     if (const SDL_Rect box = paint_overlay(); box.w > 0) rects_.push_back(box);
     if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
     ++presented;
@@ -315,7 +332,9 @@ void Video::show(const pc::Image& image) {
 void Video::redraw() {
     if (!take_surface()) return;
     SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
-    if (image_.width > 0) draw(0, 0, image_.width, image_.height);
+    changed_.assign(size_t(std::max(image_.height, 0)), Span{0, image_.width});
+    rects_.clear();
+    draw_changed();
     paint_overlay();
     SDL_UpdateWindowSurface(window_);
     ++presented;

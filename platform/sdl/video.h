@@ -3,11 +3,13 @@
 // layout.h says, drawn by the processor straight into the window's
 // surface.
 //
-// Only what changed is drawn again and handed to the window system: the
-// rectangle round the pixels that differ from the picture shown, so that a
-// moving figure costs its own size and a still picture nothing. A line of
-// the window that repeats the line above it (a whole-factor scale
-// repeats each) is copied, not computed.
+// Only what changed is drawn again and handed to the window system: in each
+// line of the picture, the columns from the first pixel that differs from
+// the picture shown to the last, so that a moving figure costs its own size
+// and a still picture nothing. A line of the window that repeats the line
+// above it (a whole-factor scale repeats each) is copied, not computed, and
+// a pixel of the window that takes one colour (inside a picture pixel, or
+// between two of the same colour) is that colour, not a blend.
 #pragma once
 
 #include <SDL.h>
@@ -65,8 +67,10 @@ class Video {
     // Full screen covers the whole screen with or without a window manager:
     // the window loses its frame and takes the screen's bounds itself.
     void set_fullscreen(bool full);
-    // Draws the window pixels that the source pixels [x0, x1) x [y0, y1) touch.
-    SDL_Rect draw(int x0, int y0, int x1, int y1);
+    // Draws the window pixels that the changed columns of the picture's
+    // lines touch, adding their rectangles to rects_.
+    void draw_changed();
+    void draw_line(uint32_t* out, const Tap& row, int ox0, int ox1);
     uint32_t map(int r, int g, int b) const;  // a colour in the surface's format
     uint32_t pixel(int x, int y) const;
     SDL_Rect paint_overlay();  // over what is drawn; the box, empty when none
@@ -82,14 +86,17 @@ class Video {
     pc::Image image_;  // the picture shown
     Placement place_;
     std::vector<Tap> across_, down_;
+    // For each source column x, the window columns whose taps take it:
+    // from first_touching_[x] up to, not including, past_touching_[x].
+    std::vector<int> first_touching_, past_touching_;
     Overlay overlay_;
-    // Scratch kept between frames: the changed bands of source rows
-    // [y0, y1) with their columns [x0, x1), the rectangles handed to the
-    // window system, a row in the surface's format.
-    struct Band {
-        int x0, y0, x1, y1;
+    // Scratch kept between frames: the columns [x0, x1) of each source line
+    // that changed (none when x0 == x1), the rectangles handed to the
+    // window system, a line of source pixels in the surface's format.
+    struct Span {
+        int x0 = 0, x1 = 0;
     };
-    std::vector<Band> bands_;
+    std::vector<Span> changed_;
     std::vector<SDL_Rect> rects_;
     std::vector<uint32_t> plain_;
 };

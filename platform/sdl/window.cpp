@@ -252,9 +252,9 @@ class WindowFrontend final : public Window {
             std::swap(shown_regs_, regs_scratch_);
             shown_vram_.assign(display.vram.begin(), display.vram.end());
         }
-        pc::Image image = pc::render_display(display, machine.cursor_location(), machine.now());
-        if (image.width == shown_.width && image.rgb == shown_.rgb) return;
-        shown_ = std::move(image);
+        // The picture is drawn into the same image each time; the window
+        // draws what differs from the last.
+        pc::render_display(display, machine.cursor_location(), machine.now(), shown_);
         video_->show(shown_);
     }
 

@@ -43,11 +43,17 @@ class Window : public testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         stats_env_.emplace("TINSEL_SDL_STATS", (dir_ / "stats").c_str());
-        std::string error;
-        // Fast, so that the frames the tests run take little wall time.
         sdl::WindowOptions options;
         options.scale = 1;
+        open(options);
+    }
+    // The front end and a machine of its own; fast, so that the frames the
+    // tests run take little wall time.
+    void open(sdl::WindowOptions options) {
+        machine_.reset();
+        frontend_.reset();
         options.speed = 50;
+        std::string error;
         frontend_ = sdl::make_window_frontend(options, error);
         ASSERT_TRUE(frontend_) << error;
         pc::Config config;
@@ -223,13 +229,13 @@ TEST_F(Window, F12SavesA1600By1200ScreenshotInTheDemoDirectory) {
 }
 
 // The window's pixels where the picture is, as RGB.
-pc::Image window_picture() {
+pc::Image window_picture(bool fill = false) {
     SDL_Window* window = nullptr;
     for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
     EXPECT_NE(window, nullptr);
     SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
     if (!surface) return {};
-    const sdl::Placement place = sdl::place_picture(surface->w, surface->h, 320, 200, true);
+    const sdl::Placement place = sdl::place_picture(surface->w, surface->h, 320, 200, true, fill);
     const sdl::Rect& r = place.picture;
     pc::Image out{r.w, r.h, std::vector<uint8_t>(size_t(r.w) * size_t(r.h) * 3)};
     for (int y = 0; y < r.h; ++y)
@@ -245,22 +251,76 @@ pc::Image window_picture() {
     return out;
 }
 
-TEST_F(Window, ChangesFarApartAreDrawnAsTheWholePictureScaled) {
-    platform::bios_set_mode(4);
-    run_frames(2);
-    std::span<uint8_t> vram = platform::video_memory(0xB800);
-    // Two small figures at opposite corners, in both fields, and then one of
-    // them moved: only the bands of rows that changed are drawn again.
-    for (const size_t at : {size_t(0), size_t(0x2000), size_t(0x1F00), size_t(0x3F00)})
-        for (size_t i = 0; i < 6; ++i) vram[at + i + 40] = uint8_t(0x1B * (i + 1));
-    run_frames(2);
-    for (size_t i = 0; i < 6; ++i) vram[0x1F00 + 40 + i] = 0, vram[0x1F00 + 44 + i] = 0xE4;
-    run_frames(2);
-    const pc::Image shown = window_picture();
-    const pc::Image expected =
-        sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
-    ASSERT_EQ(shown.width, expected.width);
-    EXPECT_TRUE(shown.rgb == expected.rgb);
+// However little of the picture changes, and wherever, the window shows
+// the whole picture scaled, pixel for pixel: in a window whose lines repeat
+// (whole multiples), in one whose lines blend (filling a size between two
+// multiples), and one narrower than the 640-pixel mode.
+TEST_F(Window, EveryChangeLeavesTheWholePictureScaledExactly) {
+    struct Shape {
+        const char* name;
+        int scale;
+        bool fill;
+        int w, h;  // resized to this, 0: as opened
+    };
+    const Shape shapes[] = {
+        {"267 x 200", 1, false, 0, 0},
+        {"800 x 600", 3, false, 0, 0},
+        {"700 x 500, filled", 2, true, 700, 500},
+    };
+    // Each step changes video memory and then shows two frames.
+    using Step = void (*)(std::span<uint8_t>);
+    const std::pair<const char*, Step> steps[] = {
+        {"a whole picture",
+         [](std::span<uint8_t> vram) {
+             for (size_t i = 0; i < 0x4000; ++i) vram[i] = uint8_t(i * 37 + i / 80);
+         }},
+        {"two figures far apart, one moved",
+         [](std::span<uint8_t> vram) {
+             for (const size_t at : {size_t(0), size_t(0x2000), size_t(0x1F00), size_t(0x3F00)})
+                 for (size_t i = 0; i < 6; ++i) vram[at + i + 40] = uint8_t(0x1B * (i + 1));
+         }},
+        {"dots on neighbouring lines, each in other columns",
+         [](std::span<uint8_t> vram) {
+             for (size_t line = 20; line < 60; ++line)
+                 vram[(line & 1) * 0x2000 + line / 2 * 80 + (line * 13) % 80] ^= 0xC3;
+         }},
+        {"the first and the last column",
+         [](std::span<uint8_t> vram) {
+             for (size_t line = 100; line < 104; ++line) {
+                 vram[(line & 1) * 0x2000 + line / 2 * 80] ^= 0xC0;
+                 vram[(line & 1) * 0x2000 + line / 2 * 80 + 79] ^= 0x03;
+             }
+         }},
+        {"a single pixel on the last line",
+         [](std::span<uint8_t> vram) { vram[0x2000 + 99 * 80 + 40] ^= 0x10; }},
+    };
+    for (const Shape& shape : shapes) {
+        sdl::WindowOptions options;
+        options.scale = shape.scale;
+        options.fill = shape.fill;
+        open(options);
+        if (shape.w > 0) {
+            SDL_Window* window = nullptr;
+            for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+            ASSERT_NE(window, nullptr);
+            SDL_SetWindowSize(window, shape.w, shape.h);
+        }
+        for (const uint8_t mode : {uint8_t(4), uint8_t(6)}) {
+            platform::bios_set_mode(mode);
+            run_frames(2);
+            std::span<uint8_t> vram = platform::video_memory(0xB800);
+            for (const auto& [what, step] : steps) {
+                step(vram);
+                run_frames(2);
+                const pc::Image shown = window_picture(shape.fill);
+                const pc::Image expected =
+                    sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
+                ASSERT_EQ(shown.width, expected.width) << shape.name;
+                EXPECT_TRUE(shown.rgb == expected.rgb)
+                    << shape.name << ", mode " << int(mode) << ": " << what;
+            }
+        }
+    }
 }
 
 TEST_F(Window, AStillPictureIsDrawnOnceAndAChangeOnceMore) {
