@@ -51,6 +51,15 @@ void SoundQueue::join() {
 }
 
 void SoundQueue::pull(std::span<int16_t> out) {
+    // Most blocks: playing, no join fading, enough held: the samples as they are.
+    if (playing_ && !join_pending_ && offset_ == 0 && !out.empty() &&
+        samples_.size() >= out.size()) {
+        const auto end = samples_.begin() + std::ptrdiff_t(out.size());
+        std::copy(samples_.begin(), end, out.begin());
+        samples_.erase(samples_.begin(), end);
+        last_ = out.back();
+        return;
+    }
     const double ramp = double(std::max<size_t>(limits_.ramp_samples, 1));
     for (int16_t& sample : out) {
         if (!playing_ && samples_.size() >= limits_.start_samples) {
