@@ -9,29 +9,11 @@ headless screenshot it matches.
 The picture's place in the window is found as the window front end places
 it (4:3, a whole multiple of 200 lines, centred); each display pixel is read
 at its centre. Prints the closest screenshot and how many pixels differ."""
+import os
 import sys
 
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    i = 0
-    while len(fields) < 4:
-        while data[i:i + 1].isspace():
-            i += 1
-        if data[i:i + 1] == b"#":
-            while data[i:i + 1] != b"\n":
-                i += 1
-            continue
-        j = i
-        while not data[j:j + 1].isspace():
-            j += 1
-        fields.append(data[i:j])
-        i = j
-    assert fields[0] == b"P6" and fields[3] == b"255", path
-    w, h = int(fields[1]), int(fields[2])
-    return w, h, data[i + 1:i + 1 + w * h * 3]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/window"))
+from ppm import read_ppm, write_ppm  # noqa: E402
 
 
 def picture_rect(window_w, window_h):
@@ -55,11 +37,6 @@ def scaled_back(window, image_w, image_h):
             at = (wy * ww + wx) * 3
             out += pixels[at:at + 3]
     return bytes(out)
-
-
-def write_ppm(path, w, h, pixels):
-    with open(path, "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (w, h) + pixels)
 
 
 def crop(geometry, screen_path, out_path):
