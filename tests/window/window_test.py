@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+from ppm import parse_ppm
+
 SKIP = 77
 
 
@@ -65,26 +67,6 @@ class Display:
     def close(self):
         self.proc.terminate()
         self.proc.wait()
-
-
-def parse_ppm(data):
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at)
-            continue
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    assert fields[0] == b"P6" and fields[3] in (b"255", b"65535"), fields
-    pixels = data[at + 1:]
-    if fields[3] == b"65535":  # two bytes a sample, the high one first
-        pixels = pixels[0::2]
-    return int(fields[1]), int(fields[2]), pixels
 
 
 def picture_box(shot):
@@ -169,6 +151,29 @@ def check(condition, what):
         raise AssertionError(what)
 
 
+def wait_for(condition, what, timeout_s=15):
+    """condition()'s value once it is true, looked at every 0.1 s; past the
+    deadline a failure saying what did not happen and the last value."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {timeout_s} s: {what} (last {value!r})")
+        time.sleep(0.1)
+
+
+def stays(condition, seconds):
+    """Whether condition() holds all through the next seconds."""
+    until = time.monotonic() + seconds
+    while time.monotonic() < until:
+        if not condition():
+            return False
+        time.sleep(0.1)
+    return condition()
+
+
 # ---- The cases ----
 
 def kiosk_covers_the_screen_without_a_window_manager(work):
@@ -179,9 +184,8 @@ def kiosk_covers_the_screen_without_a_window_manager(work):
     try:
         run = Run(display, ["--kiosk", "--music", "yes"], work)
         check(run.geometry() == (0, 0, 1366, 768), f"window at {run.geometry()}")
-        time.sleep(2)  # the title
-        shot = display.screenshot()
-        check(picture_box(shot) == (171, 0, 1024, 768), f"picture at {picture_box(shot)}")
+        wait_for(lambda: picture_box(display.screenshot()) == (171, 0, 1024, 768),
+                 "the title filling the picture at (171, 0, 1024, 768)")
         run.key("ctrl+Pause")
         status, err = run.end()
         check(status == 0, f"status {status}: {err}")
@@ -208,7 +212,9 @@ def the_scale_is_clamped_and_the_window_remembers_its_place(work):
         check((w, h) == (800, 600), f"window {w} x {h}")  # 3 x 200 lines fit in 768
         subprocess.run(["xdotool", "windowsize", run.window(), "640", "480",
                         "windowmove", run.window(), "50", "40"], env=display.env(), check=True)
-        time.sleep(0.5)
+        # The window system has placed it; the front end reads the place
+        # from the events it takes before the signal's quit.
+        wait_for(lambda: run.geometry() == (50, 40, 640, 480), "the window moved and resized")
         run.proc.send_signal(signal.SIGTERM)  # as the session ends
         status, err = run.end()
         check(status == 0 and "scale 16 does not fit" in err, f"{status}: {err}")
@@ -235,10 +241,9 @@ def the_end_screen_stays_until_a_key(work):
     try:
         run = Run(display, ["--data", os.path.join(work, "empty"), "--music", "yes"], work)
         run.window()
-        time.sleep(3)
-        check(run.proc.poll() is None, "the window closed at the end")
-        check(red_text_shows(display.screenshot()), "no library name on the screen")
-        check("ABORT:- Pic Library Not Found" in run.stderr(), run.stderr())
+        wait_for(lambda: "ABORT:- Pic Library Not Found" in run.stderr(), "the fatal message")
+        wait_for(lambda: red_text_shows(display.screenshot()), "the library name on the screen")
+        check(stays(lambda: run.proc.poll() is None, 1), "the window closed at the end")
         run.key("space")
         status, err = run.end()
         check(status == 255, f"status {status}: {err}")
@@ -253,21 +258,15 @@ def a_kiosk_starts_again_a_minute_after_the_end(work):
         run = Run(display, ["--kiosk", "--data", os.path.join(work, "empty"), "--music", "yes"],
                   work)
         run.window()
-        time.sleep(3)
+        wait_for(lambda: "ABORT:-" in run.stderr(), "the fatal message")
+        ended = time.monotonic()  # the end screen from here
         run.key("space")  # a kiosk's end screen takes no key but Ctrl-Break
-        time.sleep(1)
-        check(run.proc.poll() is None, "a key ended the kiosk")
-        started = time.monotonic()
-        while "restart 1" not in run.stderr() and time.monotonic() - started < 75:
-            time.sleep(0.5)
-        took = time.monotonic() - started + 4
-        check("starting again (restart 1)" in run.stderr(), run.stderr())
+        check(stays(lambda: run.proc.poll() is None, 1), "a key ended the kiosk")
+        wait_for(lambda: "starting again (restart 1)" in run.stderr(), "the run starting again",
+                 timeout_s=75)
+        took = time.monotonic() - ended
         check(58 <= took <= 66, f"started again after {took:.0f} s")
-        for _ in range(50):  # the second run's own end
-            if run.stderr().count("ABORT:-") == 2:
-                break
-            time.sleep(0.1)
-        check(run.stderr().count("ABORT:-") == 2, run.stderr())
+        wait_for(lambda: run.stderr().count("ABORT:-") == 2, "the second run's own end")
         run.key("ctrl+Pause")
         status, err = run.end()
         check(status == 255, f"status {status}: {err}")
@@ -288,12 +287,11 @@ def f12_says_where_the_screenshot_went_in_the_window_only(work):
     try:
         run = Run(display, ["--kiosk", "--music", "yes"], work)
         run.window()
-        time.sleep(1.5)
+        wait_for(lambda: picture_box(display.screenshot()), "the title on the screen")
         check(amber_pixels(display.screenshot()) == 0, "a message before any")
         run.key("F12")
-        time.sleep(0.5)
-        check(amber_pixels(display.screenshot()) > 100, "no message in the window")
-        check("screenshot saved to" in run.stderr(), run.stderr())
+        wait_for(lambda: amber_pixels(display.screenshot()) > 100, "the message in the window")
+        wait_for(lambda: "screenshot saved to" in run.stderr(), "the message on standard error")
         shots = [f for f in os.listdir(os.path.join(work, "demo")) if f.startswith("tinsel-")]
         check(len(shots) == 1, f"screenshots {shots}")
         png = subprocess.run(["pngtopnm", os.path.join(work, "demo", shots[0])], check=True,
@@ -301,8 +299,7 @@ def f12_says_where_the_screenshot_went_in_the_window_only(work):
         saved = parse_ppm(png)
         check(saved[:2] == (1600, 1200), f"saved {saved[:2]}")
         check(amber_pixels(saved) == 0, "the message is in the saved screenshot")
-        time.sleep(3)
-        check(amber_pixels(display.screenshot()) == 0, "the message stayed")
+        wait_for(lambda: amber_pixels(display.screenshot()) == 0, "the message gone", timeout_s=5)
         run.key("ctrl+Pause")
         run.end()
     finally:
@@ -314,15 +311,14 @@ def f12_where_the_directory_cannot_be_reached_says_so_and_plays_on(work):
     try:
         run = Run(display, ["--kiosk", "--music", "yes"], work)
         run.window()
-        time.sleep(1.5)
+        wait_for(lambda: picture_box(display.screenshot()), "the title on the screen")
         # The demo directory's name becomes a link to itself: nothing under it
         # can be looked up (as root as well as as anyone else).
         demo = os.path.join(work, "demo")
         os.rename(demo, demo + ".away")
         os.symlink(demo, demo)
         run.key("F12")
-        time.sleep(1)
-        check("no screenshot: " in run.stderr(), run.stderr())
+        wait_for(lambda: "no screenshot: " in run.stderr(), "the message on standard error")
         check("symbolic links" in run.stderr(), run.stderr())
         check(run.proc.poll() is None, "the demonstration ended")
         check(amber_pixels(display.screenshot()) > 100, "no message in the window")
@@ -332,6 +328,16 @@ def f12_where_the_directory_cannot_be_reached_says_so_and_plays_on(work):
         check("internal error" not in err, err)
     finally:
         display.close()
+
+
+def demo_seconds(stats):
+    """The demo time of the front end's last statistics line (window.h), 0 before one."""
+    try:
+        with open(stats) as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return 0
+    return float(lines[-1].split()[1]) if lines else 0
 
 
 def loud_samples(path, start):
@@ -348,12 +354,15 @@ def pause_freezes_the_picture_while_the_tune_plays_on(work):
     display = Display(1024, 768)
     sound = os.path.join(work, "sound.raw")
     try:
+        stats = os.path.join(work, "stats")
         run = Run(display, ["--kiosk", "--music", "yes"], work,
-                  env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound})
+                  env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound,
+                       "TINSEL_SDL_STATS": stats})
         run.window()
-        time.sleep(10)  # into the first scene, its figures moving
+        wait_for(lambda: demo_seconds(stats) >= 10, "the first scene, its figures moving")
         run.key("Pause")
-        time.sleep(3)  # and its message gone
+        wait_for(lambda: "paused: any key goes on" in run.stderr(), "the pause said")
+        wait_for(lambda: amber_pixels(display.screenshot()) == 0, "the message gone")
         heard = os.path.getsize(sound)
         shots = []
         for _ in range(4):
@@ -362,8 +371,8 @@ def pause_freezes_the_picture_while_the_tune_plays_on(work):
         check(all(shot == shots[0] for shot in shots), "the picture moved while paused")
         check(loud_samples(sound, heard) > 10000, "the tune stopped with the picture")
         run.key("space")
-        time.sleep(1.5)
-        check(display.screenshot()[2] != shots[0], "the picture stayed after the key")
+        wait_for(lambda: display.screenshot()[2] != shots[0], "the picture moving after the key",
+                 timeout_s=5)
         run.key("ctrl+Pause")
         status, err = run.end()
         check(status == 0, f"status {status}: {err}")
