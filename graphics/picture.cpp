@@ -179,52 +179,65 @@ DrawPlan plan_draw(Picture picture) {
         line_end >= plan.row_bytes) {
         plan.rows_end = rows_end();
         plan.columns_end = line_end - plan.row_bytes + 1;
+        plan.one_byte = plan.height == 1 && plan.row_bytes == 1;
     }
     return plan;
 }
 
 namespace {
 
-// The rows of a planned picture at the current position.
+// The rows of a picture that lies inside the screen, row r at out + rows[r].
+[[gnu::noinline]] void put_inside_rows(const DrawPlan& plan, uint8_t* out, const uint16_t* rows,
+                                       bool exclusive_or) {
+    const uint8_t* source = plan.source;
+    const uint32_t row_bytes = plan.row_bytes, height = plan.height;
+    if (exclusive_or) {
+        for (uint32_t r = 0; r < height; ++r, source += row_bytes)
+            for (uint32_t i = 0; i < row_bytes; ++i) out[rows[r] + i] ^= source[i];
+        return;
+    }
+    with_row_copy(row_bytes, [&](auto copy) {
+        for (uint32_t r = 0; r < height; ++r) copy(out + rows[r], source + r * row_bytes);
+    });
+}
+
+// Safe form: rows off the screen and bytes past a row's end are left out,
+// and the rows stop where the Picture's block ends. The bytes written.
+[[gnu::noinline]] uint32_t put_clipped_rows(const DrawPlan& plan, uint16_t y, uint16_t column,
+                                            bool exclusive_or) {
+    const uint32_t available = plan.available, row_bytes = plan.row_bytes;
+    uint32_t written = 0;
+    for (uint32_t r = 0, start = 0; r < plan.height && start < available; ++r, start += row_bytes) {
+        const uint16_t* row = screen_row(static_cast<uint16_t>(y + r));
+        if (!row) continue;
+        const uint32_t count = std::min<uint32_t>(row_bytes, available - start);
+        written +=
+            put_row_bytes(plan.screen, *row, column, {plan.source + start, count}, exclusive_or);
+    }
+    return written;
+}
+
+// The rows of a planned picture at the current position. Kept small, for
+// the dissolve's cells: a byte inside the screen is a store and a charge.
 void draw_rows(const DrawPlan& plan) {
     const uint16_t x = static_cast<uint16_t>(gs.position_x + plan.x_offset);
     const uint16_t y = static_cast<uint16_t>(gs.position_y + plan.y_offset);
     const uint16_t column = static_cast<uint16_t>(x >> gs.pixel_shift);
-    const uint16_t row_bytes = plan.row_bytes;
-    const uint16_t height = plan.height;
-    if (row_bytes == 0) return;
-
-    const std::span<uint8_t> screen = plan.screen;
+    if (plan.row_bytes == 0) return;
     const bool exclusive_or = gs.xor_mode == 1;
     const platform::Work work = exclusive_or ? platform::Work::xor_byte : platform::Work::copy_byte;
-    const uint8_t* source = plan.source;
-    if (uint32_t(y) + height <= plan.rows_end && column < plan.columns_end) {
-        uint8_t* out = screen.data() + column;
+    if (uint32_t(y) + plan.height <= plan.rows_end && column < plan.columns_end) {
+        uint8_t* out = plan.screen.data() + column;
         const uint16_t* rows = &gs.row_table[y];
-        if (exclusive_or) {
-            for (uint32_t r = 0; r < height; ++r, source += row_bytes)
-                for (uint32_t i = 0; i < row_bytes; ++i) out[rows[r] + i] ^= source[i];
-        } else if (height == 1 && row_bytes == 1) {
-            out[rows[0]] = source[0];  // the dissolve's cell
+        if (plan.one_byte && !exclusive_or) {
+            out[rows[0]] = plan.source[0];
         } else {
-            with_row_copy(row_bytes, [&](auto copy) {
-                for (uint32_t r = 0; r < height; ++r) copy(out + rows[r], source + r * row_bytes);
-            });
+            put_inside_rows(plan, out, rows, exclusive_or);
         }
-        platform::spend(work, uint32_t(height) * row_bytes);
+        platform::spend(work, uint32_t(plan.height) * plan.row_bytes);
         return;
     }
-    // Safe form: rows off the screen and bytes past a row's end are left out,
-    // and the rows stop where the Picture's block ends.
-    const uint32_t available = plan.available;
-    uint32_t written = 0;
-    for (uint32_t r = 0, start = 0; r < height && start < available; ++r, start += row_bytes) {
-        const uint16_t* row = screen_row(static_cast<uint16_t>(y + r));
-        if (!row) continue;
-        const uint32_t count = std::min<uint32_t>(row_bytes, available - start);
-        written += put_row_bytes(screen, *row, column, {source + start, count}, exclusive_or);
-    }
-    platform::spend(work, written);
+    platform::spend(work, put_clipped_rows(plan, y, column, exclusive_or));
 }
 
 }  // namespace

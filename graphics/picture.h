@@ -55,6 +55,7 @@ struct DrawPlan {
     // c < columns_end, the picture lies inside the screen and its block
     // holds its rows: no row needs a check of its own.
     uint32_t rows_end = 0, columns_end = 0;
+    bool one_byte = false;  // one row of one byte (the dissolve's cell)
 };
 DrawPlan plan_draw(Picture picture);
 void draw_planned(const DrawPlan& plan);
