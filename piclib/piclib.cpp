@@ -171,26 +171,27 @@ int plopen(std::string_view base) {
 
 bool plfind(std::string_view name) {
     name = name.substr(0, name.find('\0'));
+    // Equal up to and including the NUL, letter case counting: the name's
+    // bytes, then a NUL inside the field. A name without its NUL within the
+    // field matches nothing.
+    if (name.size() >= name_field_bytes) return false;
+    const auto matches = [&](const uint8_t* field) {
+        return field[name.size()] == 0 &&
+               std::equal(name.begin(), name.end(), field,
+                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+    };
     // Safe form: a directory without its terminating entry ends with the area.
     for (uint32_t at = 0; at + entry_bytes <= runtime::directory_area_bytes; at += entry_bytes) {
         const uint16_t entry = static_cast<uint16_t>(runtime::directory_area + at);
         const uint32_t offset =
             runtime::word_at(entry) | uint32_t(runtime::word_at(uint16_t(entry + 2))) << 16;
         if (offset == 0) return false;
-        // Equal up to and including the NUL, letter case counting; a name
-        // without its NUL within the field matches nothing.
-        const std::span<const uint8_t> field =
-            runtime::bytes_at(static_cast<uint16_t>(entry + 4), name_field_bytes);
-        const auto stored_end = std::find(field.begin(), field.end(), uint8_t{0});
-        if (stored_end != field.end() && size_t(stored_end - field.begin()) == name.size() &&
-            std::equal(field.begin(), stored_end, name.begin(),
-                       [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); })) {
-            library.found_entry = entry;
-            // Safe form: an offset the file position cannot take is not found.
-            return offset <= 0x7FFFFFFF &&
-                   platform::dos_seek(library.handle, static_cast<int32_t>(offset),
-                                      platform::SeekFrom::start) == static_cast<int32_t>(offset);
-        }
+        if (!matches(&runtime::data_area[entry + 4u])) continue;
+        library.found_entry = entry;
+        // Safe form: an offset the file position cannot take is not found.
+        return offset <= 0x7FFFFFFF &&
+               platform::dos_seek(library.handle, static_cast<int32_t>(offset),
+                                  platform::SeekFrom::start) == static_cast<int32_t>(offset);
     }
     return false;
 }

@@ -83,8 +83,17 @@ TEST(Loading, NamesAreFoundExactlyAndTheFirstOfEqualNamesWins) {
         std::string asked;
         const fmt::PictureData* picture;  // nullptr: not found
     } cases[] = {
-        {"chap0", &first},   {"Chap0", nullptr}, {"CHAP0", nullptr}, {"chap", nullptr},
-        {"chap00", nullptr}, {"", nullptr},      {"twin", &first},   {"elevenchars", &second},
+        {"chap0", &first},
+        {"Chap0", nullptr},
+        {"CHAP0", nullptr},
+        {"chap", nullptr},
+        {"chap00", nullptr},
+        {"", nullptr},
+        {"twin", &first},
+        {"elevenchars", &second},
+        {"twelvechars!", nullptr},              // a field without its NUL holds no name
+        {"twelvechars", nullptr},               // not even its first eleven letters
+        {std::string("chap0\0xy", 8), &first},  // the name ends at its NUL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.asked + "\"");
@@ -93,7 +102,8 @@ TEST(Loading, NamesAreFoundExactlyAndTheFirstOfEqualNamesWins) {
                     raw_library({{"chap0", fmt::stored_record(first)},
                                  {"twin", fmt::stored_record(first)},
                                  {"twin", fmt::stored_record(second)},
-                                 {"elevenchars", fmt::stored_record(second)}}));
+                                 {"elevenchars", fmt::stored_record(second)},
+                                 {"twelvechars!", fmt::stored_record(second)}}));
         piclib::plopen("names");
         graphics::Picture loaded;
         const int code = exit_code_of([&] { loaded = piclib::pload(c.asked); });
