@@ -58,6 +58,7 @@ class VideoRecording {
     void schedule_sound(pc::Machine& machine);
     void schedule_frame(pc::Machine& machine);
     uint64_t frame_ticks(uint64_t frame) const;
+    void take_display(pc::Machine& machine);
     bool write_held(pc::Machine& machine);
     void take_frame(pc::Machine& machine);
     void report(pc::Machine& machine, bool line_end);
@@ -69,7 +70,8 @@ class VideoRecording {
     pc::SpeakerRenderer renderer_;
     size_t reader_ = 0;
     std::vector<int16_t> block_;
-    pc::Image held_;  // the frame taken last, written when the next is due
+    pc::Image held_;                       // the frame taken last, written when the next is due
+    std::vector<uint8_t> held_key_, key_;  // what decided held_; scratch
     bool holding_ = false;
     uint64_t frames_taken_ = 0;
     bool open_ = false;
