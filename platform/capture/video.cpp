@@ -3,10 +3,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/capture/output_file.h"
+#include "platform/capture/video_yuv.h"
 #include "platform/pc/colours.h"
 
 extern "C" {
@@ -68,6 +75,64 @@ std::string av_text(int code) {
 
 constexpr int io_buffer_bytes = 1 << 16;
 
+// Jobs done in their order on a thread of their own: an encoder's, so that
+// the run goes on meanwhile. At most `depth` wait; more waits for room.
+class Lane {
+  public:
+    explicit Lane(size_t depth) : depth_(depth), thread_([this] { run(); }) {}
+    ~Lane() { finish(); }
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    void push(std::function<void()> job) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return jobs_.size() < depth_; });
+        jobs_.push_back(std::move(job));
+        ready_.notify_one();
+    }
+    // Does the jobs that wait and ends the thread.
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        ready_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return !jobs_.empty() || ending_; });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            room_.notify_one();
+            job();
+        }
+    }
+
+    size_t depth_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<std::function<void()>> jobs_;
+    bool ending_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
+// Frames waiting for the picture's encoder: few, so that the memory stays
+// the same whatever the length, enough to carry it over a slow frame.
+constexpr size_t frames_waiting = 4;
+// x264's frame threads: one a core, up to 16 (each keeps frames of its own,
+// some 8 MB at 1440 x 1080).
+int h264_threads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 16u));
+}
+
 }  // namespace
 
 PictureArea picture_area(VideoSize frame) {
@@ -93,25 +158,41 @@ struct VideoWriter::Impl {
     AVCodecContext* sound = nullptr;
     AVStream* video_stream = nullptr;
     AVStream* sound_stream = nullptr;
-    AVFrame* frame = nullptr;
+    // Pictures to draw in: a frame on its way keeps its buffer, so a changed
+    // image goes to the next, where only what changed since it was last
+    // drawn is drawn again. The one drawn last is the picture now.
+    struct Slot {
+        AVFrame* frame = nullptr;
+        std::unique_ptr<YuvScaler> yuv;  // the picture of a yuv420p frame
+        bool bars_drawn = false;
+    };
+    std::array<Slot, frames_waiting + 2> slots;
+    size_t slot = 0;
     AVFrame* sound_frame = nullptr;
     AVPacket* packet = nullptr;
+    AVPacket* sound_packet = nullptr;
     SwsContext* scaler = nullptr;
     PictureArea area;
-    pc::Image last;                // the image in the frame now
+    pc::Image last;                // the image in the picture now
     std::vector<int16_t> pending;  // samples waiting for a whole sound frame
     std::vector<uint8_t> indices;  // a PAL8 frame's picture before scaling
     size_t sound_frame_samples = 0;
     uint64_t frames = 0;
     uint64_t samples = 0;
     bool header_written = false;
-    bool failed = false;
+    std::atomic<bool> failed = false;
     bool write_failed = false;  // the file said no: OutputFile knows why
+    std::mutex failing;         // error and failed, set from the encoders' threads
+    std::mutex muxing;          // the muxer and the file, written from both
+    std::unique_ptr<Lane> picture_lane, sound_lane;
 
     ~Impl() {
+        picture_lane.reset();
+        sound_lane.reset();
         sws_freeContext(scaler);
         av_packet_free(&packet);
-        av_frame_free(&frame);
+        av_packet_free(&sound_packet);
+        for (Slot& s : slots) av_frame_free(&s.frame);
         av_frame_free(&sound_frame);
         avcodec_free_context(&video);
         avcodec_free_context(&sound);
@@ -125,6 +206,7 @@ struct VideoWriter::Impl {
     }
 
     bool fail(const std::string& why) {
+        std::lock_guard lock(failing);
         if (!failed) error = file.path().string() + ": " + why;
         failed = true;
         return false;
@@ -181,32 +263,57 @@ struct VideoWriter::Impl {
     }
 
     // Sends a frame (null: the end) and writes the packets that come out.
-    bool encode(AVCodecContext* context, AVStream* stream, AVFrame* input) {
+    // Each encoder runs on its lane, with a packet of its own.
+    bool encode(AVCodecContext* context, AVStream* stream, AVFrame* input, AVPacket* out) {
+        if (failed) return false;
         if (!check(avcodec_send_frame(context, input), "encoding")) return false;
         for (;;) {
-            const int got = avcodec_receive_packet(context, packet);
+            const int got = avcodec_receive_packet(context, out);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
             if (!check(got, "encoding")) return false;
-            av_packet_rescale_ts(packet, context->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (!check(av_interleaved_write_frame(muxer, packet), "writing")) return false;
+            av_packet_rescale_ts(out, context->time_base, stream->time_base);
+            out->stream_index = stream->index;
+            std::lock_guard lock(muxing);
+            if (!check(av_interleaved_write_frame(muxer, out), "writing")) return false;
         }
     }
 
-    bool send_sound(size_t count) {
-        sound_frame->nb_samples = int(sound_frame_samples);  // the buffer's whole size
-        if (!check(av_frame_make_writable(sound_frame), "sound")) return false;
-        sound_frame->nb_samples = int(count);
-        if (codecs->samples == AV_SAMPLE_FMT_FLTP) {
-            auto* out = reinterpret_cast<float*>(sound_frame->data[0]);
-            for (size_t i = 0; i < count; ++i) out[i] = float(pending[i]) / 32768.0f;
-        } else {
-            std::copy_n(pending.data(), count, reinterpret_cast<int16_t*>(sound_frame->data[0]));
+    // The picture's frame now, as the next frame of the file.
+    void send_picture() {
+        AVFrame* sent = av_frame_clone(slots[slot].frame);
+        if (!sent) {
+            fail("out of memory");
+            return;
         }
-        sound_frame->pts = int64_t(samples);
-        samples += count;
+        sent->pts = int64_t(frames++);
+        picture_lane->push([this, sent]() mutable {
+            encode(video, video_stream, sent, packet);
+            av_frame_free(&sent);
+        });
+    }
+
+    // The first count pending samples, in sound frames of the encoder's size.
+    void send_sound(size_t count) {
+        std::vector<int16_t> chunk(pending.begin(), pending.begin() + ptrdiff_t(count));
         pending.erase(pending.begin(), pending.begin() + ptrdiff_t(count));
-        return encode(sound, sound_stream, sound_frame);
+        const int64_t first = int64_t(samples);
+        samples += count;
+        sound_lane->push([this, chunk = std::move(chunk), first] {
+            for (size_t at = 0; at < chunk.size() && !failed; at += sound_frame_samples) {
+                const size_t size = std::min(sound_frame_samples, chunk.size() - at);
+                sound_frame->nb_samples = int(sound_frame_samples);  // the buffer's whole size
+                if (!check(av_frame_make_writable(sound_frame), "sound")) return;
+                sound_frame->nb_samples = int(size);
+                if (codecs->samples == AV_SAMPLE_FMT_FLTP) {
+                    auto* out = reinterpret_cast<float*>(sound_frame->data[0]);
+                    for (size_t i = 0; i < size; ++i) out[i] = float(chunk[at + i]) / 32768.0f;
+                } else {
+                    std::copy_n(&chunk[at], size, reinterpret_cast<int16_t*>(sound_frame->data[0]));
+                }
+                sound_frame->pts = first + int64_t(at);
+                if (!encode(sound, sound_stream, sound_frame, sound_packet)) return;
+            }
+        });
     }
 };
 
@@ -263,10 +370,18 @@ bool VideoWriter::open(const std::filesystem::path& path, VideoSize size, int so
             c.color_trc = AVCOL_TRC_BT709;
             c.color_range = AVCOL_RANGE_MPEG;
             c.gop_size = 2 * v.format.frames_per_second;  // a key frame each 2 s
+            // The fastest analysis: flat areas of four colours need no
+            // more, and most frames repeat the one before. A constant
+            // quantiser spares the rate control's look at each frame; at 18
+            // the art's edges stay clean. The 8x8 transform costs next to
+            // nothing and makes it High profile, which every 1080-line
+            // television plays.
             av_opt_set(c.priv_data, "preset", "ultrafast", 0);
-            av_opt_set(c.priv_data, "tune", "animation", 0);
-            av_opt_set(c.priv_data, "profile", "main", 0);
-            av_opt_set(c.priv_data, "crf", "18", 0);
+            av_opt_set(c.priv_data, "profile", "high", 0);
+            av_opt_set(c.priv_data, "qp", "18", 0);
+            av_opt_set_int(c.priv_data, "8x8dct", 1, 0);
+            c.max_b_frames = 0;
+            c.thread_count = h264_threads();
             c.level = 42;  // 1080 lines at 60 frames a second
         } else if (v.codecs->pixels == AV_PIX_FMT_BGRA) {
             av_opt_set(c.priv_data, "lossless", "1", 0);
@@ -289,21 +404,29 @@ bool VideoWriter::open(const std::filesystem::path& path, VideoSize size, int so
             av_opt_set(c.priv_data, "aac_coder", "fast", 0);
         });
     }
-    v.frame = av_frame_alloc();
+    for (Impl::Slot& s : v.slots) s.frame = av_frame_alloc();
     v.sound_frame = av_frame_alloc();
     v.packet = av_packet_alloc();
-    if (!v.failed && (!v.frame || !v.sound_frame || !v.packet)) v.fail("out of memory");
-    if (!v.failed) {
-        v.frame->format = v.codecs->pixels;
-        v.frame->width = size.width;
-        v.frame->height = size.height;
-        v.check(av_frame_get_buffer(v.frame, 0), "frame");
-    }
-    if (!v.failed && v.codecs->pixels == AV_PIX_FMT_PAL8) {
-        auto* palette = reinterpret_cast<uint32_t*>(v.frame->data[1]);  // 0xAARRGGBB
-        std::fill_n(palette, 256, 0xFF000000u);
-        for (size_t i = 0; i < pc::rgbi_colours.size(); ++i)
-            palette[i] = 0xFF000000u | pc::rgbi_colours[i];
+    v.sound_packet = av_packet_alloc();
+    if (!v.failed && (!v.sound_frame || !v.packet || !v.sound_packet)) v.fail("out of memory");
+    for (Impl::Slot& s : v.slots) {
+        if (v.failed) break;
+        if (!s.frame) {
+            v.fail("out of memory");
+            break;
+        }
+        s.frame->format = v.codecs->pixels;
+        s.frame->width = size.width;
+        s.frame->height = size.height;
+        if (!v.check(av_frame_get_buffer(s.frame, 0), "frame")) break;
+        if (v.codecs->pixels == AV_PIX_FMT_YUV420P)
+            s.yuv = std::make_unique<YuvScaler>(v.area.width, v.area.height);
+        if (v.codecs->pixels == AV_PIX_FMT_PAL8) {
+            auto* palette = reinterpret_cast<uint32_t*>(s.frame->data[1]);  // 0xAARRGGBB
+            std::fill_n(palette, 256, 0xFF000000u);
+            for (size_t i = 0; i < pc::rgbi_colours.size(); ++i)
+                palette[i] = 0xFF000000u | pc::rgbi_colours[i];
+        }
     }
     if (!v.failed && v.sound) {
         v.sound_frame->format = v.sound->sample_fmt;
@@ -314,6 +437,8 @@ bool VideoWriter::open(const std::filesystem::path& path, VideoSize size, int so
         v.check(av_frame_get_buffer(v.sound_frame, 0), "sound frame");
     }
     if (!v.failed) v.header_written = v.check(avformat_write_header(v.muxer, nullptr), "writing");
+    if (!v.failed) v.picture_lane = std::make_unique<Lane>(frames_waiting);
+    if (!v.failed && v.sound) v.sound_lane = std::make_unique<Lane>(2);  // seconds of sound
     if (v.failed) {
         v.file.abandon(v.error.substr(path.string().size() + 2), error);
         return false;
@@ -325,33 +450,53 @@ bool VideoWriter::add_frame(const pc::Image& image) {
     Impl& v = *impl_;
     if (v.failed) return false;
     if (image.width <= 0 || image.height <= 0) return v.fail("not a complete image");
-    // make_writable keeps the frame's content: an image like the last one
-    // (most frames: the display changes now and then) is not scaled again.
-    if (!v.check(av_frame_make_writable(v.frame), "frame")) return false;
+    // An image like the last one (most frames: the display changes now and
+    // then) sends the frame as it is, with no work on the picture.
     if (image.width == v.last.width && image.height == v.last.height && image.rgb == v.last.rgb) {
-        v.frame->pts = int64_t(v.frames++);
-        return v.encode(v.video, v.video_stream, v.frame);
+        v.send_picture();
+        return !v.failed;
     }
     v.last = image;
-    // Black bars round the picture (swscale writes only the picture's area).
-    if (v.area.width != v.frame->width || v.area.height != v.frame->height) {
+    v.slot = (v.slot + 1) % v.slots.size();
+    Impl::Slot& slot = v.slots[v.slot];
+    AVFrame* frame = slot.frame;
+    if (!av_frame_is_writable(frame)) {
+        // Still on its way (the encoder is behind): a new buffer, drawn whole.
+        if (!v.check(av_frame_make_writable(frame), "frame")) return false;
+        if (slot.yuv) slot.yuv = std::make_unique<YuvScaler>(v.area.width, v.area.height);
+    }
+    // Black bars round the picture, once: the picture is drawn inside them.
+    if (!slot.bars_drawn && (v.area.width != frame->width || v.area.height != frame->height)) {
         if (v.codecs->pixels == AV_PIX_FMT_YUV420P) {
-            for (int y = 0; y < v.frame->height; ++y)
-                std::fill_n(v.frame->data[0] + y * v.frame->linesize[0], v.frame->width, 16);
+            for (int y = 0; y < frame->height; ++y)
+                std::fill_n(frame->data[0] + y * frame->linesize[0], frame->width, 16);
             for (int plane = 1; plane < 3; ++plane)
-                for (int y = 0; y < v.frame->height / 2; ++y)
-                    std::fill_n(v.frame->data[plane] + y * v.frame->linesize[plane],
-                                v.frame->width / 2, 128);
+                for (int y = 0; y < frame->height / 2; ++y)
+                    std::fill_n(frame->data[plane] + y * frame->linesize[plane], frame->width / 2,
+                                128);
         } else {
             // Black: colour 0 of a palette, 0 with an opaque alpha otherwise.
             const int bytes = bytes_per_pixel(v.codecs->pixels);
-            for (int y = 0; y < v.frame->height; ++y) {
-                uint8_t* line = v.frame->data[0] + y * v.frame->linesize[0];
-                std::fill_n(line, v.frame->width * bytes, 0);
+            for (int y = 0; y < frame->height; ++y) {
+                uint8_t* line = frame->data[0] + y * frame->linesize[0];
+                std::fill_n(line, frame->width * bytes, 0);
                 if (v.codecs->pixels == AV_PIX_FMT_BGRA)
-                    for (int x = 0; x < v.frame->width; ++x) line[4 * x + 3] = 0xFF;
+                    for (int x = 0; x < frame->width; ++x) line[4 * x + 3] = 0xFF;
             }
         }
+    }
+    slot.bars_drawn = true;
+    if (slot.yuv) {
+        YuvPlanes planes{};
+        for (size_t plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            planes.stride[plane] = frame->linesize[plane];
+            planes.data[plane] = frame->data[plane] + (v.area.y >> shift) * frame->linesize[plane] +
+                                 (v.area.x >> shift);
+        }
+        slot.yuv->convert(image, planes);
+        v.send_picture();
+        return !v.failed;
     }
     // A PAL8 frame's indices are scaled as grey values: the same bytes.
     const bool indexed = v.codecs->pixels == AV_PIX_FMT_PAL8;
@@ -361,21 +506,14 @@ bool VideoWriter::add_frame(const pc::Image& image) {
     v.scaler = sws_getCachedContext(v.scaler, image.width, image.height, from, v.area.width,
                                     v.area.height, to, SWS_POINT, nullptr, nullptr, nullptr);
     if (!v.scaler) return v.fail("no scaler for the picture");
-    if (v.codecs->pixels == AV_PIX_FMT_YUV420P)
-        sws_setColorspaceDetails(v.scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
     const uint8_t* source[] = {indexed ? v.indices.data() : image.rgb.data()};
     const int source_stride[] = {indexed ? image.width : image.width * 3};
     uint8_t* target[4] = {};
-    for (int plane = 0; plane < (indexed ? 1 : 4) && v.frame->data[plane]; ++plane) {
-        const int shift = plane == 0 || v.codecs->pixels != AV_PIX_FMT_YUV420P ? 0 : 1;
-        const int bytes = bytes_per_pixel(v.codecs->pixels);
-        target[plane] = v.frame->data[plane] + (v.area.y >> shift) * v.frame->linesize[plane] +
-                        (v.area.x >> shift) * bytes;
-    }
-    sws_scale(v.scaler, source, source_stride, 0, image.height, target, v.frame->linesize);
-    v.frame->pts = int64_t(v.frames++);
-    return v.encode(v.video, v.video_stream, v.frame);
+    const int bytes = bytes_per_pixel(v.codecs->pixels);
+    target[0] = frame->data[0] + v.area.y * frame->linesize[0] + v.area.x * bytes;
+    sws_scale(v.scaler, source, source_stride, 0, image.height, target, frame->linesize);
+    v.send_picture();
+    return !v.failed;
 }
 
 bool VideoWriter::add_sound(std::span<const int16_t> samples) {
@@ -383,17 +521,20 @@ bool VideoWriter::add_sound(std::span<const int16_t> samples) {
     if (v.failed) return false;
     if (!v.sound) return true;
     v.pending.insert(v.pending.end(), samples.begin(), samples.end());
-    const size_t whole = v.sound_frame_samples;
-    while (v.pending.size() >= whole)
-        if (!v.send_sound(whole)) return false;
-    return true;
+    const size_t whole = v.pending.size() - v.pending.size() % v.sound_frame_samples;
+    if (whole > 0) v.send_sound(whole);
+    return !v.failed;
 }
 
 bool VideoWriter::finish(std::string& error) {
     Impl& v = *impl_;
     if (!v.failed && v.sound && !v.pending.empty()) v.send_sound(v.pending.size());
-    if (!v.failed && v.sound) v.encode(v.sound, v.sound_stream, nullptr);
-    if (!v.failed) v.encode(v.video, v.video_stream, nullptr);
+    if (v.sound_lane)
+        v.sound_lane->push([&v] { v.encode(v.sound, v.sound_stream, nullptr, v.sound_packet); });
+    if (v.picture_lane)
+        v.picture_lane->push([&v] { v.encode(v.video, v.video_stream, nullptr, v.packet); });
+    v.sound_lane.reset();
+    v.picture_lane.reset();
     if (!v.failed) v.check(av_write_trailer(v.muxer), "writing");
     if (!v.failed) avio_flush(v.muxer->pb);
     if (!v.failed && v.muxer->pb->error < 0) v.check(v.muxer->pb->error, "writing");

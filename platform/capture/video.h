@@ -2,7 +2,7 @@
 // Video files of a run, through FFmpeg's libraries. The file's extension
 // chooses the container and the codecs:
 //
-//   .mp4   H.264 Main profile, level 4.2 (1080 lines at 60 frames a second),
+//   .mp4   H.264 High profile, level 4.2 (1080 lines at 60 frames a second),
 //          yuv420p (BT.709, limited range), and AAC-LC at 48 kHz: what a
 //          television's media player takes from a USB stick
 //   .mkv   lossless: H.264 of the RGB itself (qp 0) and FLAC, for exact
@@ -14,7 +14,8 @@
 // Each frame is the display's image scaled to the frame by nearest
 // neighbour (every output pixel one display pixel: no blending of the art's
 // colours), the largest 4:3 picture that fits, centred on black bars. The
-// file is removed again unless it was written and closed whole.
+// file is removed again unless it was written and closed whole. The
+// encoders work on threads of their own, a few frames behind the run.
 #pragma once
 
 #include <array>

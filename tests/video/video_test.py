@@ -5,6 +5,7 @@ and ffmpeg read them back. Usage: video_test.py TINSEL CASE. Exit 77 (a
 skip) when ffprobe or ffmpeg is missing."""
 
 import json
+import math
 import os
 import re
 import resource
@@ -42,10 +43,10 @@ def probe(path):
     return json.loads(out.stdout)
 
 
-def decoded_frame(path, index, width, height):
+def decoded_frame(path, index, width, height, to_rgb=""):
     """Frame `index` of the file, as rgb24 bytes."""
     out = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf",
-                          f"select=eq(n\\,{index})", "-frames:v", "1", "-f", "rawvideo",
+                          f"select=eq(n\\,{index}){to_rgb}", "-frames:v", "1", "-f", "rawvideo",
                           "-pix_fmt", "rgb24", "-"], capture_output=True, check=True)
     if len(out.stdout) != width * height * 3:
         fail(f"{path}: frame {index} decoded to {len(out.stdout)} bytes")
@@ -100,6 +101,33 @@ def case_mp4_is_h264_and_aac_at_60_frames_and_lasts_its_passes(tinsel, work):
                           ("sound", float(a["duration"]))):
         if abs(seconds - expected_s) > 1 / FPS:
             fail(f"the {what} lasts {seconds:.4f} s, {passes} passes {expected_s:.4f} s")
+    # The pictures are the screenshots at their times, as near as yuv420p
+    # comes: its colour, shared by each 2 x 2 pixels, blurs the art's edges
+    # to some 35 dB; a wrong colour or a shifted line is far below 30.
+    start = recording_start_ticks(result.stderr, video)
+    shots = []
+    for frame in (0, frames // 3, frames * 2 // 3):
+        shot = os.path.join(work, f"mp4-{frame}.png")
+        shots.append((frame, shot))
+    times = [a for frame, shot in shots
+             for a in ("--screenshot", f"{frame_ticks(start, frame) / MASTER_HZ:.9f}={shot}")]
+    result = run_tinsel(tinsel, work, "--music", "yes", "--passes", str(passes), *times)
+    if result.returncode != 0:
+        fail(f"the screenshots' run: status {result.returncode}: {result.stderr}")
+    for frame, shot in shots:
+        want = scaled_screenshot(shot, 1440, 1080)
+        got = decoded_frame(video, frame, 1440, 1080,
+                            ",scale=in_color_matrix=bt709:in_range=tv")
+        error = sum((x - y) ** 2 for x, y in zip(got, want)) / len(want)
+        psnr = 10 * math.log10(255 * 255 / error) if error else math.inf
+        if psnr < 30:
+            fail(f"frame {frame}: {psnr:.1f} dB from the screenshot at its time")
+
+
+def scaled_screenshot(shot, width, height):
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", shot, "-vf",
+                           f"scale={width}:{height}:flags=neighbor", "-f", "rawvideo", "-pix_fmt",
+                           "rgb24", "-"], capture_output=True, check=True).stdout
 
 
 def recording_start_ticks(stderr, video):
@@ -150,14 +178,9 @@ def case_mkv_frames_are_the_screenshots_and_its_sound_the_wav(tinsel, work):
     chosen.append(last)
     if result.returncode != 0:
         fail(f"the screenshots' run: status {result.returncode}: {result.stderr}")
-    def scaled(shot):
-        return subprocess.run(["ffmpeg", "-v", "error", "-i", shot, "-vf",
-                               "scale=1440:1080:flags=neighbor", "-f", "rawvideo", "-pix_fmt",
-                               "rgb24", "-"], capture_output=True, check=True).stdout
-
     pictures = {}
     for frame in chosen:
-        shot = scaled(os.path.join(work, f"frame{frame}.png"))
+        shot = scaled_screenshot(os.path.join(work, f"frame{frame}.png"), 1440, 1080)
         pictures[frame] = decoded_frame(video, frame, 1440, 1080)
         if pictures[frame] != shot:
             differ = sum(1 for i in range(0, len(shot), 3)
