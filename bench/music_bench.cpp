@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Host time of the sound: the speaker renderer over one pass of the tune
 // (the SDL front end renders a frame's worth at a time; it must run far
-// faster than real time), the tick routine, and a long delay's passes.
+// faster than real time), the filters and the steps' running sum alone,
+// the tick routine, and a long delay's passes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "music/delay.h"
@@ -50,6 +52,64 @@ void BM_RenderMelodyPass(benchmark::State& state) {
         double(state.iterations()) * pc::seconds(end), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderMelodyPass)->Unit(benchmark::kMillisecond);
+
+// The floors of a recording's sound, over the pass's steps made once: the
+// filters alone on one core (one at a time, and two at once as a worker
+// runs them), and the steps' running sum, the one part that must run in
+// order. Samples a second: 88.8 million make 20 passes.
+struct PassSteps {
+    std::vector<double> steps;
+    std::vector<size_t> segments;
+};
+const PassSteps& pass_steps() {
+    static const PassSteps p = [] {
+        uint64_t end = 0;
+        const auto& events = melody_timeline(end);
+        PassSteps r;
+        pc::SpeakerRenderer renderer;
+        for (uint64_t now = pc::master_hz;; now = std::min(end, now + pc::master_hz)) {
+            while (const size_t n = renderer.next_steps(events, now, 0, r.steps))
+                r.segments.push_back(n);
+            if (now == end) break;
+        }
+        return r;
+    }();
+    return p;
+}
+
+void BM_SpeakerFilterPass(benchmark::State& state) {
+    const PassSteps& p = pass_steps();
+    std::vector<int16_t> out(p.steps.size());
+    const bool two = state.range(0) == 2;
+    for (auto _ : state) {
+        pc::SpeakerFilter a, b;
+        const size_t half = p.segments.size() / 2;
+        size_t at = 0, b_at = 0;
+        for (size_t k = 0; k < half; ++k) b_at += p.segments[k];
+        for (size_t k = 0; k < half; ++k) {
+            const size_t n = p.segments[k], m = p.segments[half + k];
+            if (two) {
+                pc::SpeakerFilter::run_two(a, &p.steps[at], n, &out[at], b, &p.steps[b_at], m,
+                                           &out[b_at]);
+            } else {
+                a.run(&p.steps[at], n, &out[at]);
+                b.run(&p.steps[b_at], m, &out[b_at]);
+            }
+            at += n;
+            b_at += m;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * p.steps.size()));
+}
+BENCHMARK(BM_SpeakerFilterPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_StepsSumPass(benchmark::State& state) {
+    const PassSteps& p = pass_steps();
+    for (auto _ : state) benchmark::DoNotOptimize(pc::SpeakerFilter::integral_after(0, p.steps));
+    state.SetItemsProcessed(int64_t(state.iterations() * p.steps.size()));
+}
+BENCHMARK(BM_StepsSumPass)->Unit(benchmark::kMillisecond);
 
 void BM_MusicTick(benchmark::State& state) {
     tinsel_test::TestMachine tm;
