@@ -82,7 +82,11 @@ uint32_t unpack_tokens(StreamReader& stream, uint8_t escape, uint32_t destinatio
         // Safe form: the run stops at the destination's end.
         count = std::min(count, destination_end - at);
         stream.before_write(at, count);
-        std::fill_n(runtime::data_area.begin() + at, count, value);
+        if (count == 1) {
+            runtime::data_area[at] = value;  // a literal, most tokens
+        } else {
+            std::fill_n(runtime::data_area.begin() + at, count, value);
+        }
         at += count;
     }
     platform::spend(platform::Work::unpack_byte, at - destination);
