@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/fatal.h"
@@ -177,12 +179,25 @@ bool plfind(std::string_view name) {
     name = name.substr(0, name.find('\0'));
     // Equal up to and including the NUL, letter case counting: the name's
     // bytes, then a NUL inside the field. A name without its NUL within the
-    // field matches nothing.
+    // field matches nothing. The name and its NUL are a key over the
+    // field's twelve bytes, the bytes after the NUL masked out, so that an
+    // entry is one compare of two words.
     if (name.size() >= name_field_bytes) return false;
+    std::array<uint8_t, name_field_bytes> key{}, mask{};
+    std::transform(name.begin(), name.end(), key.begin(),
+                   [](char c) { return static_cast<uint8_t>(c); });
+    std::fill_n(mask.begin(), name.size() + 1, uint8_t{0xFF});
+    const auto words = [](const uint8_t* bytes) {
+        std::pair<uint64_t, uint32_t> both;
+        std::memcpy(&both.first, bytes, 8);
+        std::memcpy(&both.second, bytes + 8, 4);
+        return both;
+    };
+    const auto [key_low, key_high] = words(key.data());
+    const auto [mask_low, mask_high] = words(mask.data());
     const auto matches = [&](const uint8_t* field) {
-        return field[name.size()] == 0 &&
-               std::equal(name.begin(), name.end(), field,
-                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+        const auto [low, high] = words(field);
+        return (((low ^ key_low) & mask_low) | ((high ^ key_high) & mask_high)) == 0;
     };
     // Safe form: a directory without its terminating entry ends with the area.
     for (uint32_t at = 0; at + entry_bytes <= runtime::directory_area_bytes; at += entry_bytes) {
