@@ -89,8 +89,11 @@ void BM_SpeakerFilterPass(benchmark::State& state) {
         for (size_t k = 0; k < half; ++k) {
             const size_t n = p.segments[k], m = p.segments[half + k];
             if (two) {
-                pc::SpeakerFilter::run_two(a, &p.steps[at], n, &out[at], b, &p.steps[b_at], m,
-                                           &out[b_at]);
+                pc::SpeakerFilter::Run a_run{&p.steps[at], n, &out[at]};
+                pc::SpeakerFilter::Run b_run{&p.steps[b_at], m, &out[b_at]};
+                pc::SpeakerFilter::run_two(a, a_run, b, b_run);
+                a.run(a_run.steps, a_run.count, a_run.samples);
+                b.run(b_run.steps, b_run.count, b_run.samples);
             } else {
                 a.run(&p.steps[at], n, &out[at]);
                 b.run(&p.steps[b_at], m, &out[b_at]);

@@ -179,7 +179,7 @@ void SpeakerStream::make_steps() {
 }
 
 void SpeakerStream::filter() {
-    // A lane under way: where it is, and its filters.
+    // A lane under way: its filters, its renderer and the segment it is in.
     struct Cursor {
         Lane* lane;
         pc::SpeakerRenderer renderer;
@@ -187,10 +187,30 @@ void SpeakerStream::filter() {
         size_t k, at;
         std::vector<double> steps;
         std::vector<int16_t> warm_samples;
-        size_t count = 0;
-        int16_t* out = nullptr;
+        pc::SpeakerFilter::Run run{};
     };
     std::array<Cursor, 2> cursors;
+    // Into the lane's next segment, if it has one (run.count is 0 if not).
+    const auto next = [&](Piece& piece, Cursor& c) {
+        c.run = {};
+        if (c.k == c.lane->end) return;
+        if (c.k == c.lane->first) c.lane->start = c.filter.state;
+        const size_t count = piece.steps_of(c.k, c.renderer, c.steps);
+        int16_t* out = nullptr;
+        if (c.k < c.lane->first) {
+            c.warm_samples.resize(count);
+            out = c.warm_samples.data();
+        } else {
+            out = &piece.samples[c.at];
+            c.at += count;
+        }
+        c.run = {c.steps.data(), count, out};
+    };
+    const auto segment_done = [&](Piece& piece, Cursor& c) {
+        if (c.k >= c.lane->first) c.lane->ends.push_back(c.filter.state);
+        ++c.k;
+        next(piece, c);
+    };
     for (;;) {
         std::unique_lock lock(mutex_);
         steps_ready_.wait(lock, [&] { return taken_ < stepped_ || steps_done_; });
@@ -207,41 +227,25 @@ void SpeakerStream::filter() {
             c.filter.state = {piece.marks[c.lane->warm].integral};
             c.k = c.lane->warm;
             c.at = c.lane->at;
+            next(piece, c);
         }
-        // The next segment of each lane that has one, filtered together.
-        for (;;) {
-            size_t going = 0;
-            for (size_t j = 0; j < lanes; ++j) {
-                Cursor& c = cursors[j];
-                c.count = 0;
-                if (c.k == c.lane->end) continue;
-                ++going;
-                if (c.k == c.lane->first) c.lane->start = c.filter.state;
-                c.count = piece.steps_of(c.k, c.renderer, c.steps);
-                if (c.k < c.lane->first) {
-                    c.warm_samples.resize(c.count);
-                    c.out = c.warm_samples.data();
-                } else {
-                    c.out = &piece.samples[c.at];
-                    c.at += c.count;
-                }
+        // The two lanes together while both have samples left: when one's
+        // segment is through (a settled silence passes quickly), its next
+        // goes beside the rest of the other's.
+        if (lanes == 2) {
+            Cursor& a = cursors[0];
+            Cursor& b = cursors[1];
+            while (a.run.count && b.run.count) {
+                pc::SpeakerFilter::run_two(a.filter, a.run, b.filter, b.run);
+                if (a.run.count == 0) segment_done(piece, a);
+                if (b.run.count == 0) segment_done(piece, b);
             }
-            if (going == 0) break;
-            if (lanes == 2 && cursors[0].count && cursors[1].count) {
-                pc::SpeakerFilter::run_two(
-                    cursors[0].filter, cursors[0].steps.data(), cursors[0].count, cursors[0].out,
-                    cursors[1].filter, cursors[1].steps.data(), cursors[1].count, cursors[1].out);
-            } else {
-                for (size_t j = 0; j < lanes; ++j) {
-                    Cursor& c = cursors[j];
-                    if (c.count) c.filter.run(c.steps.data(), c.count, c.out);
-                }
-            }
-            for (size_t j = 0; j < lanes; ++j) {
-                Cursor& c = cursors[j];
-                if (c.k == c.lane->end) continue;
-                if (c.k >= c.lane->first) c.lane->ends.push_back(c.filter.state);
-                ++c.k;
+        }
+        for (size_t j = 0; j < lanes; ++j) {
+            Cursor& c = cursors[j];
+            while (c.run.count) {
+                c.filter.run(c.run.steps, c.run.count, c.run.samples);
+                segment_done(piece, c);
             }
         }
 

@@ -185,12 +185,14 @@ void SpeakerFilter::run(const double* steps, size_t count, int16_t* samples) {
 // Both in the two halves of SSE2 registers, each op the scalar one in each
 // half (IEEE arithmetic, no fused steps), so each half makes what run()
 // makes; the flush is a mask here, as branches would serve both or
-// neither. A settled silence, and what is left of the longer segment, go
-// one at a time.
-void SpeakerFilter::run_two(SpeakerFilter& a, const double* a_steps, size_t a_count,
-                            int16_t* a_samples, SpeakerFilter& b, const double* b_steps,
-                            size_t b_count, int16_t* b_samples) {
+// neither. A settled silence is passed over one at a time.
+void SpeakerFilter::run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run& b_run) {
     constexpr double settled_level = 1e-24;
+    const double* const a_steps = a_run.steps;
+    const double* const b_steps = b_run.steps;
+    int16_t* const a_samples = a_run.samples;
+    int16_t* const b_samples = b_run.samples;
+    const size_t a_count = a_run.count, b_count = b_run.count;
     const auto both = [](double x) { return _mm_set1_pd(x); };
     const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const auto flush = [&](__m128d z) {
@@ -242,17 +244,17 @@ void SpeakerFilter::run_two(SpeakerFilter& a, const double* a_steps, size_t a_co
     const auto high_half = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
     a.state = {low_half(integral), low_half(hz1), low_half(hz2), low_half(lz1), low_half(lz2)};
     b.state = {high_half(integral), high_half(hz1), high_half(hz2), high_half(lz1), high_half(lz2)};
-    a.run(a_steps + i, a_count - i, a_samples + i);
-    b.run(b_steps + j, b_count - j, b_samples + j);
+    a_run = {a_steps + i, a_count - i, a_samples + i};
+    b_run = {b_steps + j, b_count - j, b_samples + j};
 }
 
 #else
 
-void SpeakerFilter::run_two(SpeakerFilter& a, const double* a_steps, size_t a_count,
-                            int16_t* a_samples, SpeakerFilter& b, const double* b_steps,
-                            size_t b_count, int16_t* b_samples) {
-    a.run(a_steps, a_count, a_samples);
-    b.run(b_steps, b_count, b_samples);
+void SpeakerFilter::run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run& b_run) {
+    a.run(a_run.steps, a_run.count, a_run.samples);
+    b.run(b_run.steps, b_run.count, b_run.samples);
+    a_run = {a_run.steps + a_run.count, 0, a_run.samples + a_run.count};
+    b_run = {b_run.steps + b_run.count, 0, b_run.samples + b_run.count};
 }
 
 #endif

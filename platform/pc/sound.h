@@ -38,11 +38,17 @@ class SpeakerFilter {
     // The samples of a segment of steps (as the renderer makes them: where a
     // segment starts matters, a settled silence is looked for afresh in each).
     void run(const double* steps, size_t count, int16_t* samples);
-    // a.run() and b.run() at once (filters of the same rate), in less time
-    // than one after the other.
-    static void run_two(SpeakerFilter& a, const double* a_steps, size_t a_count, int16_t* a_samples,
-                        SpeakerFilter& b, const double* b_steps, size_t b_count,
-                        int16_t* b_samples);
+    // Steps being filtered: those left and where their samples go.
+    struct Run {
+        const double* steps;
+        size_t count;
+        int16_t* samples;
+    };
+    // a over a_run and b over b_run at once (filters of the same rate), in
+    // less time than one after the other, each as run() would, until either
+    // run is through. Both are left where they stopped: going on from there,
+    // beside the next segment of the one that is through, is the same.
+    static void run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run& b_run);
     // The running sum after the steps, as run() keeps it.
     static double integral_after(double integral, std::span<const double> steps);
 

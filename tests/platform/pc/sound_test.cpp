@@ -183,17 +183,44 @@ TEST(SpeakerRenderer, NewDivisorTakesOverAtTheNextHalfCycle) {
 
 }  // namespace
 
-// Two filters run at once make what each makes alone, to the bit: through
-// tones, a settled silence (zeros that are not filtered), a decay to
-// nothing (the flush), and segments of unequal lengths.
+// Two filters run at once make what each makes alone, to the bit, paired
+// as the WAV stream's workers pair them (when one's segment is through, its
+// next goes beside what is left of the other's): through tones, settled
+// silences (zeros that are not filtered) and segments of unequal lengths.
 TEST(SpeakerFilter, TwoAtOnceAreEachAlone) {
-    const auto steps_of = [](const std::vector<SpeakerEvent>& events, double until_ms) {
-        pc::SpeakerRenderer renderer;
+    struct Lane {
         std::vector<double> steps;
         std::vector<size_t> segments;
-        while (const size_t n = renderer.next_steps(events, at_ms(until_ms), 0, steps))
-            segments.push_back(n);
-        return std::pair(steps, segments);
+        std::vector<int16_t> alone, both;
+        std::vector<pc::SpeakerFilter::State> alone_ends, both_ends;
+        pc::SpeakerFilter filter;
+        size_t k = 0, at = 0;
+        pc::SpeakerFilter::Run run{};
+        void next() {
+            if (k > 0) both_ends.push_back(filter.state);
+            run = {};
+            if (k == segments.size()) return;
+            run = {&steps[at], segments[k], &both[at]};
+            at += segments[k++];
+        }
+    };
+    const auto lane_of = [](const std::vector<SpeakerEvent>& events, double until_ms,
+                            bool reversed) {
+        Lane lane;
+        pc::SpeakerRenderer renderer;
+        while (const size_t n = renderer.next_steps(events, at_ms(until_ms), 0, lane.steps))
+            lane.segments.push_back(n);
+        if (reversed) std::reverse(lane.segments.begin(), lane.segments.end());
+        lane.alone.resize(lane.steps.size());
+        lane.both.resize(lane.steps.size());
+        pc::SpeakerFilter alone;
+        size_t at = 0;
+        for (const size_t n : lane.segments) {
+            alone.run(&lane.steps[at], n, &lane.alone[at]);
+            lane.alone_ends.push_back(alone.state);
+            at += n;
+        }
+        return lane;
     };
     auto tone = power_on();
     tone.push_back({at_ms(2), 0x03, 1076, 3});
@@ -206,33 +233,33 @@ TEST(SpeakerFilter, TwoAtOnceAreEachAlone) {
     for (int i = 0; i < 3000; ++i)
         toggles.push_back({at_ms(5 + 0.3 * i + (i % 7) * 0.01), uint8_t(i % 2 ? 0 : 2), 0, 3});
     toggles.push_back({at_ms(1200), 0x03, 20, 3});  // above hearing
-    const std::vector<std::pair<std::vector<double>, std::vector<size_t>>> runs = {
-        steps_of(tone, 900), steps_of(pauses, 2500), steps_of(toggles, 1800)};
-    for (size_t x = 0; x < runs.size(); ++x) {
-        for (size_t y = 0; y < runs.size(); ++y) {
-            const auto& [a_steps, a_segments] = runs[x];
-            const auto& [b_steps, b_segments] = runs[y];
-            std::vector<int16_t> a_alone(a_steps.size()), b_alone(b_steps.size());
-            std::vector<int16_t> a_both(a_steps.size()), b_both(b_steps.size());
-            pc::SpeakerFilter a1, b1, a2, b2;
-            size_t a_at = 0, b_at = 0;
-            // One's segments beside the other's in reverse: unequal lengths.
-            const size_t count = std::max(a_segments.size(), b_segments.size());
-            for (size_t k = 0; k < count; ++k) {
-                const size_t a_n = k < a_segments.size() ? a_segments[k] : 0;
-                const size_t b_n =
-                    k < b_segments.size() ? b_segments[b_segments.size() - 1 - k] : 0;
-                a1.run(&a_steps[a_at], a_n, &a_alone[a_at]);
-                b1.run(&b_steps[b_at], b_n, &b_alone[b_at]);
-                pc::SpeakerFilter::run_two(a2, &a_steps[a_at], a_n, &a_both[a_at], b2,
-                                           &b_steps[b_at], b_n, &b_both[b_at]);
-                EXPECT_TRUE(pc::identical(a1.state, a2.state)) << x << " " << y << " " << k;
-                EXPECT_TRUE(pc::identical(b1.state, b2.state)) << x << " " << y << " " << k;
-                a_at += a_n;
-                b_at += b_n;
+    const std::vector<std::pair<const std::vector<SpeakerEvent>*, double>> timelines = {
+        {&tone, 900}, {&pauses, 2500}, {&toggles, 1800}};
+    for (size_t x = 0; x < timelines.size(); ++x) {
+        for (size_t y = 0; y < timelines.size(); ++y) {
+            Lane a = lane_of(*timelines[x].first, timelines[x].second, false);
+            Lane b = lane_of(*timelines[y].first, timelines[y].second, true);
+            a.next();
+            b.next();
+            while (a.run.count && b.run.count) {
+                pc::SpeakerFilter::run_two(a.filter, a.run, b.filter, b.run);
+                if (a.run.count == 0) a.next();
+                if (b.run.count == 0) b.next();
             }
-            EXPECT_TRUE(a_alone == a_both) << x << " " << y;
-            EXPECT_TRUE(b_alone == b_both) << x << " " << y;
+            for (Lane* lane : {&a, &b}) {
+                while (lane->run.count) {
+                    lane->filter.run(lane->run.steps, lane->run.count, lane->run.samples);
+                    lane->next();
+                }
+            }
+            EXPECT_TRUE(a.both == a.alone) << x << " " << y;
+            EXPECT_TRUE(b.both == b.alone) << x << " " << y;
+            for (Lane* lane : {&a, &b}) {
+                ASSERT_EQ(lane->both_ends.size(), lane->alone_ends.size());
+                for (size_t k = 0; k < lane->both_ends.size(); ++k)
+                    EXPECT_TRUE(pc::identical(lane->both_ends[k], lane->alone_ends[k]))
+                        << x << " " << y << " " << k;
+            }
         }
     }
 }
@@ -249,7 +276,9 @@ TEST(SpeakerFilter, TwoAtOnceFlushAlike) {
     bool flushed = false;
     for (int i = 0; i < 3000; ++i) {
         alone.run(&zero, 1, &sample);
-        pc::SpeakerFilter::run_two(a, &zero, 1, &sample, b, &zero, 1, &sample);
+        pc::SpeakerFilter::Run a_run{&zero, 1, &sample}, b_run{&zero, 1, &sample};
+        pc::SpeakerFilter::run_two(a, a_run, b, b_run);
+        ASSERT_EQ(a_run.count + b_run.count, 0u);
         ASSERT_TRUE(pc::identical(alone.state, a.state)) << i;
         ASSERT_TRUE(pc::identical(alone.state, b.state)) << i;
         flushed = flushed || alone.state.high_z1 == 0;
