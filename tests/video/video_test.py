@@ -229,7 +229,46 @@ def webp_frames(path):
     return canvas, frames
 
 
-def case_animated_pictures_are_silent_at_30_frames_and_the_gif_exact(tinsel, work):
+# Run by an interpreter with Pillow: an animated WebP's frames, each whole
+# on its canvas, as a 4-byte duration in ms and the rgb24 bytes.
+WEBP_DECODER = """
+import sys
+from PIL import Image, ImageSequence
+out = sys.stdout.buffer
+for frame in ImageSequence.Iterator(Image.open(sys.argv[1])):
+    frame.load()  # which sets the duration
+    out.write(int(frame.info["duration"]).to_bytes(4, "little"))
+    out.write(frame.convert("RGB").tobytes())
+"""
+
+
+def python_with_pillow():
+    """This interpreter, or Debian's (package python3-pil), when it has
+    Pillow; else none."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if shutil.which(python) and subprocess.run([python, "-c", "import PIL"],
+                                                   capture_output=True).returncode == 0:
+            return python
+    return None
+
+
+def webp_pictures(path, width, height):
+    """The frames of an animated WebP as (start ms, end ms, rgb24 bytes)."""
+    data = subprocess.run([python_with_pillow(), "-c", WEBP_DECODER, path],
+                          capture_output=True, check=True).stdout
+    size, pictures, at, start = width * height * 3, [], 0, 0
+    while at < len(data):
+        duration = int.from_bytes(data[at:at + 4], "little")
+        pictures.append((start, start + duration, data[at + 4:at + 4 + size]))
+        start += duration
+        at += 4 + size
+    return pictures
+
+
+def case_animated_pictures_are_silent_at_30_frames_and_exact(tinsel, work):
+    if not python_with_pillow():
+        print("SKIP: decoding animated WebP needs Pillow (Debian's python3-pil)")
+        sys.exit(77)
     # A few seconds from the title on, on a frame with bars at the sides.
     seconds, width, height = 3, 400, 240
     for name in ["short.gif", "short.webp"]:
@@ -242,54 +281,65 @@ def case_animated_pictures_are_silent_at_30_frames_and_the_gif_exact(tinsel, wor
         kinds = [(s["codec_type"], s["codec_name"]) for s in streams]
         if kinds != [("video", name.split(".")[1])]:
             fail(f"{name}: streams {kinds}, not one silent picture stream")
+        start = recording_start_ticks(result.stderr, picture)
         if name.endswith(".webp"):
             canvas, frames = webp_frames(picture)
             # The encoder merges unchanged frames into one of a longer time.
-            recorded = int(re.findall(r"(\d+) frames", result.stderr)[-1])
+            count = int(re.findall(r"(\d+) frames", result.stderr)[-1])
             shown_ms = sum(duration for duration, _ in frames)
             if canvas != (width, height) or not all(lossless for _, lossless in frames):
                 fail(f"{name}: canvas {canvas}, frames {frames[:4]}...")
-            if recorded < 30 * seconds or abs(shown_ms - recorded * 1000 / 30) > 34:
-                fail(f"{name}: {recorded} frames shown for {shown_ms} ms")
-            continue
-        video = streams[0]
-        if ((video["width"], video["height"]) != (width, height) or
-                video["r_frame_rate"] != "30/1"):
-            fail(f"{name}: {video}")
-        count = int(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams",
-                                    "v", "-show_entries", "stream=nb_read_frames", "-of",
-                                    "csv=p=0", picture], capture_output=True, text=True,
-                                   check=True).stdout)
-        duration = float(probe(picture)["format"]["duration"])
-        if count < 30 * seconds or abs(count - 30 * duration) > 1:
-            fail(f"{name}: {count} frames in {duration} s")
+            if count < 30 * seconds or abs(shown_ms - count * 1000 / 30) > 34:
+                fail(f"{name}: {count} frames shown for {shown_ms} ms")
+            pictures = webp_pictures(picture, width, height)
+
+            def decoded(frame):
+                # The picture shown in the middle of the frame's time.
+                middle_ms = (frame + 0.5) * 1000 / 30
+                return next(rgb for begin, end, rgb in pictures if begin <= middle_ms < end)
+        else:
+            video = streams[0]
+            if ((video["width"], video["height"]) != (width, height) or
+                    video["r_frame_rate"] != "30/1"):
+                fail(f"{name}: {video}")
+            count = int(subprocess.run(["ffprobe", "-v", "error", "-count_frames",
+                                        "-select_streams", "v", "-show_entries",
+                                        "stream=nb_read_frames", "-of", "csv=p=0", picture],
+                                       capture_output=True, text=True, check=True).stdout)
+            duration = float(probe(picture)["format"]["duration"])
+            if count < 30 * seconds or abs(count - 30 * duration) > 1:
+                fail(f"{name}: {count} frames in {duration} s")
+
+            def decoded(frame):
+                return decoded_frame(picture, frame, width, height)
         # Frames of the title's moves against the screenshots at their
-        # times: frame n is frame 2n of the 60-frame timeline.
-        start = recording_start_ticks(result.stderr, picture)
-        chosen = [count // 3, count - 1]
+        # times (frame n is frame 2n of the 60-frame timeline), and the
+        # last against the screen as the run ends.
+        last = count - 1
+        chosen = [0, count // 3, count // 2, count * 2 // 3, last - 1]
         shots = []
         for frame in chosen:
-            shot = os.path.join(work, f"gif{frame}.png")
+            shot = os.path.join(work, f"{name}-{frame}.png")
             shots += ["--screenshot", f"{frame_ticks(start, 2 * frame) / MASTER_HZ:.9f}={shot}"]
         result = run_tinsel(tinsel, work, "--video-from", "title", "--break-after",
-                            str(seconds), *shots)
+                            str(seconds), *shots, "--screenshot-at-exit",
+                            os.path.join(work, f"{name}-{last}.png"))
         if result.returncode != 0:
             fail(f"the screenshots' run: status {result.returncode}: {result.stderr}")
-        pictures = set()
-        for frame in chosen:
+        seen = set()
+        for frame in chosen + [last]:
             shot = subprocess.run(["ffmpeg", "-v", "error", "-i",
-                                   os.path.join(work, f"gif{frame}.png"), "-vf",
+                                   os.path.join(work, f"{name}-{frame}.png"), "-vf",
                                    f"scale=320:240:flags=neighbor,pad={width}:{height}:40:0",
                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                                   capture_output=True, check=True).stdout
-            decoded = decoded_frame(picture, frame, width, height)
-            if decoded != shot:
-                differ = sum(1 for i in range(0, len(shot), 3)
-                             if shot[i:i + 3] != decoded[i:i + 3])
+            got = decoded(frame)
+            if got != shot:
+                differ = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] != got[i:i + 3])
                 fail(f"{name} frame {frame}: {differ} pixels differ from the screenshot")
-            pictures.add(decoded)
-        if len(pictures) < 2:
-            fail("the frames chosen show no moves: the test proves nothing")
+            seen.add(got)
+        if len(seen) < 3:
+            fail(f"{name}: the frames chosen show no moves: the test proves nothing")
 
 
 def case_the_picture_keeps_its_shape_on_black_bars(tinsel, work):
