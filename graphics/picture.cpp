@@ -192,8 +192,10 @@ namespace {
     const uint8_t* source = plan.source;
     const uint32_t row_bytes = plan.row_bytes, height = plan.height;
     if (exclusive_or) {
-        for (uint32_t r = 0; r < height; ++r, source += row_bytes)
-            for (uint32_t i = 0; i < row_bytes; ++i) out[rows[r] + i] ^= source[i];
+        for (uint32_t r = 0; r < height; ++r, source += row_bytes) {
+            uint8_t* to = out + rows[r];  // once a row: the byte stores may alias rows
+            for (uint32_t i = 0; i < row_bytes; ++i) to[i] ^= source[i];
+        }
         return;
     }
     with_row_copy(row_bytes, [&](auto copy) {
