@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The speaker through SDL's audio device: 48 kHz, mono, 16-bit, the same
-// samples as a WAV of the run, at most about 50 ms behind the picture.
+// samples as a WAV of the run, at most about 50 ms behind the picture
+// (which the window shows a frame late, window.cpp).
 //
 // At each frame the machine's speaker timeline is rendered up to the
 // machine's clock and handed to the device through a SoundQueue. When the
@@ -21,14 +22,15 @@
 
 namespace sdl {
 
-// The device takes blocks of 10 ms; the queue starts at 28 ms (more than a
-// frame and a block, so that neither's gap empties it) and keeps below
-// 40 ms.
-constexpr int audio_block_samples = 480;
+// The device takes blocks of 20 ms (its thread wakes 50 times a second;
+// a whole number of milliseconds, which drivers that sleep by the
+// millisecond keep to); the queue starts at 39 ms (more than a frame and a
+// block, so that neither's gap empties it) and keeps below 46 ms.
+constexpr int audio_block_samples = 960;
 constexpr SoundQueueLimits audio_limits = {
-    .start_samples = 1344,
-    .soft_max_samples = 1680,
-    .hard_max_samples = 1920,
+    .start_samples = 1856,
+    .soft_max_samples = 2192,
+    .hard_max_samples = 2432,
     .ramp_samples = 96,
 };
 

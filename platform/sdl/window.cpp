@@ -83,7 +83,7 @@ class WindowFrontend final : public Window {
     bool closed() const override { return closed_; }
 
     bool hold_end_screen(pc::Machine& machine, double kiosk_seconds) override {
-        show(machine);
+        show(machine, true);
         // What was typed during the run is no answer to the end screen.
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
         const double until_s = wall_s() + kiosk_seconds;
@@ -123,6 +123,7 @@ class WindowFrontend final : public Window {
 
     void start_again() override {
         shown_regs_.clear();
+        waiting_ = false;
         pacer_ = Pacer(options_.speed);
         if (audio_) audio_->start_again();
     }
@@ -238,7 +239,14 @@ class WindowFrontend final : public Window {
         }
     }
 
-    void show(const pc::Machine& machine) {
+    // A frame's picture is handed to the window at the next frame, unless
+    // at_once: the sound of its moment reaches the device a block later
+    // than the moment itself (audio.h), and so the two stay together.
+    void show(const pc::Machine& machine, bool at_once = false) {
+        if (waiting_) {
+            video_->show(picture_);
+            waiting_ = false;
+        }
         const pc::DisplayState display = machine.display();
         pc::display_registers(display, regs_scratch_);
         // A frame like the last costs a compare of the video memory, no copy.
@@ -254,8 +262,11 @@ class WindowFrontend final : public Window {
         }
         // The picture is drawn into the same image each time; the window
         // draws what differs from the last.
-        pc::render_display(display, machine.cursor_location(), machine.now(), shown_);
-        video_->show(shown_);
+        pc::render_display(display, machine.cursor_location(), machine.now(), picture_);
+        if (at_once)
+            video_->show(picture_);
+        else
+            waiting_ = true;
     }
 
     void screenshot(const pc::Machine& machine) {
@@ -296,7 +307,8 @@ class WindowFrontend final : public Window {
     Pacer pacer_;
     Uint64 start_;
     std::vector<uint8_t> shown_regs_, regs_scratch_, shown_vram_;
-    pc::Image shown_;
+    pc::Image picture_;
+    bool waiting_ = false;  // picture_ is the last frame's, not yet shown
     bool closed_ = false;
     bool skip_text_ = false;
     bool cursor_shown_ = true;

@@ -323,6 +323,22 @@ TEST_F(Window, EveryChangeLeavesTheWholePictureScaledExactly) {
     }
 }
 
+// The sound of a moment reaches the device a block after it: the picture
+// of a frame waits for the next frame, so that the two stay together.
+TEST_F(Window, AFramesPictureShowsAtTheNextFrame) {
+    platform::bios_set_mode(4);
+    run_frames(3);
+    const pc::Image before = window_picture();
+    for (size_t i = 0; i < 0x2000; ++i) platform::video_memory(0xB800)[i] = 0xE4;
+    run_frames(1);
+    EXPECT_TRUE(window_picture().rgb == before.rgb) << "shown in its own frame";
+    run_frames(1);
+    const pc::Image shown = window_picture();
+    const pc::Image expected =
+        sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
+    EXPECT_TRUE(shown.rgb == expected.rgb) << "not shown at the next frame";
+}
+
 TEST_F(Window, AStillPictureIsDrawnOnceAndAChangeOnceMore) {
     platform::bios_set_mode(4);
     run_frames(60);
