@@ -40,22 +40,39 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
     deal_dissolve_phases(phase_of, cells, phases);
 
     // Each phase scans every cell for its own. The cells of each phase
-    // byte, in scan order, are listed once, so that a phase visits only its
-    // own; the scan's cost is still charged cell by cell between them.
-    std::array<std::vector<uint16_t>, 256> of_phase;
-    for (uint16_t j = 0; j < cells; ++j)
-        of_phase[data_area[static_cast<uint16_t>(phase_of + j)]].push_back(j);
+    // byte, in scan order and with their places, are listed once (sorted by
+    // counting), so that a phase visits only its own; the scan's cost is
+    // still charged cell by cell between them.
+    struct Listed {
+        uint16_t index, x, y;
+    };
+    std::array<uint32_t, 257> starts{};  // phase byte p's cells: [starts[p], starts[p + 1])
+    for (uint16_t j = 0; j < cells; ++j) ++starts[data_area[uint16_t(phase_of + j)] + 1u];
+    for (size_t p = 1; p < starts.size(); ++p) starts[p] += starts[p - 1];
+    std::vector<Listed> listed(cells);
+    std::array<uint32_t, 256> filled{};
+    std::copy_n(starts.begin(), filled.size(), filled.begin());
+    uint16_t x = graphics::gs.position_x, y = graphics::gs.position_y;
+    const uint16_t x0 = x;
+    for (uint16_t j = 0, column = 0; j < cells; ++j) {
+        listed[filled[data_area[uint16_t(phase_of + j)]]++] = {j, x, y};
+        x = static_cast<uint16_t>(x + 4);
+        if (++column == cols) {
+            column = 0;
+            x = x0;
+            ++y;
+        }
+    }
 
-    const uint16_t x0 = graphics::gs.position_x;
-    const uint16_t y0 = graphics::gs.position_y;
     const graphics::DrawPlan cell_plan = graphics::plan_draw(cell);
     for (uint16_t k = 0; k < phases; ++k) {
         uint32_t next = 0;  // the first cell not yet scanned in this phase
-        for (const uint16_t j : of_phase[static_cast<uint8_t>(k)]) {
-            platform::spend(platform::Work::scan_step, j + 1 - next);
-            next = j + 1u;
-            graphics::move_to(static_cast<uint16_t>(x0 + 4 * (j % cols)),
-                              static_cast<uint16_t>(y0 + j / cols));
+        const uint8_t p = static_cast<uint8_t>(k);
+        for (uint32_t i = starts[p]; i < starts[p + 1u]; ++i) {
+            const Listed& at = listed[i];
+            platform::spend(platform::Work::scan_step, at.index + 1 - next);
+            next = at.index + 1u;
+            graphics::move_to(at.x, at.y);
             graphics::draw_planned(cell_plan);
         }
         if (next != cells) platform::spend(platform::Work::scan_step, cells - next);
