@@ -193,11 +193,10 @@ bool plfind(std::string_view name) {
         std::memcpy(&both.second, bytes + 8, 4);
         return both;
     };
-    const auto [key_low, key_high] = words(key.data());
-    const auto [mask_low, mask_high] = words(mask.data());
+    const std::pair<uint64_t, uint32_t> wanted = words(key.data()), kept = words(mask.data());
     const auto matches = [&](const uint8_t* field) {
         const auto [low, high] = words(field);
-        return (((low ^ key_low) & mask_low) | ((high ^ key_high) & mask_high)) == 0;
+        return (((low ^ wanted.first) & kept.first) | ((high ^ wanted.second) & kept.second)) == 0;
     };
     // Safe form: a directory without its terminating entry ends with the area.
     for (uint32_t at = 0; at + entry_bytes <= runtime::directory_area_bytes; at += entry_bytes) {
