@@ -6,8 +6,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -268,12 +268,11 @@ double SpeakerFilter::integral_after(double integral, std::span<const double> st
     return integral;
 }
 
+// The state is five doubles with nothing between them: their bytes compare
+// them bit for bit (+0 and -0 differ, a NaN equals its own copy).
+static_assert(sizeof(SpeakerFilter::State) == 5 * sizeof(double));
 bool identical(const SpeakerFilter::State& a, const SpeakerFilter::State& b) {
-    const auto same = [](double x, double y) {
-        return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
-    };
-    return same(a.integral, b.integral) && same(a.high_z1, b.high_z1) &&
-           same(a.high_z2, b.high_z2) && same(a.low_z1, b.low_z1) && same(a.low_z2, b.low_z2);
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 SpeakerRenderer::SpeakerRenderer(int rate_hz)
