@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,21 +109,16 @@ TEST(LayerRules, SdlsPackageOnlyInTheWindowsFolder) {
             .empty());
 }
 
-// A small tree in a temporary folder.
+// A small tree in a temporary folder of its own (two builds' test runs at
+// once must not share, and remove, each other's tree).
 class SmallTree : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tinsel-layer-rules-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
     void write(const std::string& rel, const std::string& text) {
         fs::create_directories((root_ / rel).parent_path());
         std::ofstream(root_ / rel) << text;
     }
-    fs::path root_;
+    tinsel_test::TempDir dir_{"layer-rules"};
+    const fs::path root_ = dir_.path();
 };
 
 TEST_F(SmallTree, ASourceNoListNamesIsReported) {
