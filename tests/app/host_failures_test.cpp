@@ -8,7 +8,6 @@
 // the run is made as the user "nobody".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -23,28 +23,10 @@ namespace fs = std::filesystem;
 
 constexpr uid_t nobody = 65534;
 
-struct Ended {
-    int status = -1;
-    std::string stderr_text;
-};
-
-Ended run_tinsel(const std::vector<std::string>& args, const fs::path& err) {
-    const fs::path binary = fs::path(TINSEL_BINARY_DIR) / "app" / "tinsel";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(99);
-        if (!freopen(err.c_str(), "w", stderr)) _exit(98);
-        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(97);
-    }
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    const auto text = tinsel_test::maybe_read_bytes(err).value_or(tinsel_test::Bytes{});
-    return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status),
-            std::string(text.begin(), text.end())};
+tinsel_test::Ended run_tinsel(const std::vector<std::string>& args) {
+    tinsel_test::Launch launch;
+    launch.as_nobody = true;
+    return tinsel_test::run_program(fs::path(TINSEL_BINARY_DIR) / "app" / "tinsel", args, launch);
 }
 
 TEST(HostFailures, ADirectoryThatFailsIsOneLineAndStatusOne) {
@@ -82,7 +64,7 @@ TEST(HostFailures, ADirectoryThatFailsIsOneLineAndStatusOne) {
             SCOPED_TRACE(std::string(option) + " " + c.what);
             std::vector<std::string> args = {"--headless", "--dir", demo.string(), "--keys", "yy"};
             args.insert(args.end(), {option, c.given.string()});
-            const Ended ended = run_tinsel(args, top / "stderr");
+            const tinsel_test::Ended ended = run_tinsel(args);
             EXPECT_EQ(ended.status, 1) << ended.stderr_text;
             EXPECT_EQ(ended.stderr_text.find('\n'), ended.stderr_text.size() - 1) << "one line";
             EXPECT_EQ(ended.stderr_text.rfind("tinsel: ", 0), 0u) << ended.stderr_text;

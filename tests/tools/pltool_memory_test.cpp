@@ -3,10 +3,7 @@
 // tests/formats/hostile, each under 1 MB: PNG headers that ask for gigabytes
 // and a library of 255 pictures of 65,000 rows (the contact-sheet bomb).
 // The figure is the child's peak resident size as the kernel counts it.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "tests/support/process.h"
 #include "tests/tools/pltool_fixture.h"
 
 // The address sanitizer keeps freed memory in quarantine, so its build's
@@ -32,20 +29,10 @@ constexpr long limit_kb = 64 * 1024;
 
 // Runs pltool with these arguments in folder; its status and peak memory.
 std::pair<int, long> measure(const fs::path& folder, const std::vector<std::string>& args) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(PLTOOL_PATH)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(PLTOOL_PATH, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+    tinsel_test::Launch launch;
+    launch.cwd = folder;
+    const tinsel_test::Ended ended = tinsel_test::run_program(PLTOOL_PATH, args, launch);
+    return {ended.status, ended.peak_kb};
 }
 
 TEST_F(Pltool, PeakMemoryStaysUnder64MegabytesOnHostileInputs) {

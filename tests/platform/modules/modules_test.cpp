@@ -5,8 +5,6 @@
 // folder beside the program only, and a module that cannot be loaded ends
 // the run with one line naming its path and the loader's reason, status 1.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -26,32 +25,16 @@ namespace fs = std::filesystem;
 const fs::path program = fs::path(TINSEL_BINARY_DIR) / "app" / "tinsel";
 const fs::path module_dir = fs::path(TINSEL_BINARY_DIR) / "lib" / "tinsel";
 
-struct Ended {
-    int status = -1;
-    std::string stderr_text;
-};
+using tinsel_test::Ended;
 
 // Runs binary with args in the folder cwd, with the variables env added to
-// the environment, standard error kept.
+// the environment.
 Ended run(const fs::path& binary, const std::vector<std::string>& args, const fs::path& cwd,
           const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    const fs::path err = cwd / "stderr.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(cwd.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) ||
-            !freopen("/dev/null", "w", stdout))
-            _exit(98);
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(97);
-    }
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status),
-            tinsel_test::read_text(err)};
+    tinsel_test::Launch launch;
+    launch.cwd = cwd;
+    launch.env = env;
+    return tinsel_test::run_program(binary, args, launch);
 }
 
 // What a command prints, or nothing when it cannot be started.
