@@ -129,8 +129,10 @@ class Run:
         subprocess.run(["xdotool", "key", "--window", self.window(), keys],
                        env=self.display.env(), check=True)
 
-    def end(self, timeout=5):
-        """Its status and standard error once it ends (SIGTERM if it does not)."""
+    def end(self, timeout=30):
+        """Its status and standard error once it ends (SIGTERM if it does not).
+        Ctrl+Break stops the program at its next file access or key wait,
+        which in the scenes can be 15 s of demo time away."""
         try:
             self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
