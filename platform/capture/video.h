@@ -66,26 +66,41 @@ struct PictureArea {
 };
 PictureArea picture_area(VideoSize frame);
 
-class VideoWriter {
+// A video file being written. The program holds it by this interface: the
+// writer itself, with FFmpeg, is in the video module (video_module.h).
+class VideoEncoder {
+  public:
+    virtual ~VideoEncoder() = default;
+    // Creates the file; the size must be even, at least 2 x 2.
+    virtual bool open(const std::filesystem::path& path, VideoSize size, int sound_rate_hz,
+                      std::string& error) = 0;
+    virtual const VideoFormat& format() const = 0;
+    // The next frame. False once a write has failed (error() says why).
+    virtual bool add_frame(const pc::Image& image) = 0;
+    // More sound, mono 16-bit; ignored by a file without sound.
+    virtual bool add_sound(std::span<const int16_t> samples) = 0;
+    // Flushes the encoders, writes the index and closes. On any failure now
+    // or before, the file is removed and error names it.
+    virtual bool finish(std::string& error) = 0;
+    virtual const std::string& error() const = 0;
+    virtual uint64_t frames() const = 0;
+};
+
+class VideoWriter final : public VideoEncoder {
   public:
     VideoWriter();
-    ~VideoWriter();  // a file not finished is removed
+    ~VideoWriter() override;  // a file not finished is removed
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    // Creates the file; the size must be even, at least 2 x 2.
     bool open(const std::filesystem::path& path, VideoSize size, int sound_rate_hz,
-              std::string& error);
-    const VideoFormat& format() const;
-    // The next frame. False once a write has failed (error() says why).
-    bool add_frame(const pc::Image& image);
-    // More sound, mono 16-bit; ignored by a file without sound.
-    bool add_sound(std::span<const int16_t> samples);
-    // Flushes the encoders, writes the index and closes. On any failure now
-    // or before, the file is removed and error names it.
-    bool finish(std::string& error);
-    const std::string& error() const;
-    uint64_t frames() const;
+              std::string& error) override;
+    const VideoFormat& format() const override;
+    bool add_frame(const pc::Image& image) override;
+    bool add_sound(std::span<const int16_t> samples) override;
+    bool finish(std::string& error) override;
+    const std::string& error() const override;
+    uint64_t frames() const override;
 
   private:
     struct Impl;
