@@ -107,10 +107,16 @@ int16_t to_sample(double y) {
 
 }  // namespace
 
-// Decayed to nothing: kept at zero rather than crawl through denormals. Rare,
-// so a branch keeps the test off the filter's chain of dependent steps.
+// Below this a filter's state has decayed to nothing: it is kept at zero
+// rather than crawl through denormals.
+constexpr double flush_level = 1e-30;
+// Below this both filters' outputs are settled: a silence after them is
+// silent, and passed over.
+constexpr double settled_level = 1e-24;
+
+// Rare, so a branch keeps the test off the filter's chain of dependent steps.
 inline double flushed(double z) {
-    if (std::abs(z) < 1e-30) [[unlikely]] {
+    if (std::abs(z) < flush_level) [[unlikely]] {
         asm volatile("");
         return 0;
     }
@@ -119,14 +125,14 @@ inline double flushed(double z) {
 
 namespace {
 
-// A biquad section, transposed direct form II.
+// A biquad section, transposed direct form II: its coefficients and state.
 struct Section {
-    double b0, b1, b2, a1, a2;
+    SpeakerFilter::Biquad c;
     double z1, z2;
     double run(double x) {
-        const double y = b0 * x + z1;
-        z1 = flushed(b1 * x - a1 * y + z2);
-        z2 = flushed(b2 * x - a2 * y);
+        const double y = c.b0 * x + z1;
+        z1 = flushed(c.b1 * x - c.a1 * y + z2);
+        z2 = flushed(c.b2 * x - c.a2 * y);
         return y;
     }
 };
@@ -162,12 +168,9 @@ SpeakerFilter::SpeakerFilter(int rate_hz) {
 // tunes. The samples are the same to the byte as filtering every one (a
 // 20-pass recording compared whole).
 void SpeakerFilter::run(const double* steps, size_t count, int16_t* samples) {
-    constexpr double settled_level = 1e-24;
     double integral = state.integral;
-    Section high{high_pass_.b0, high_pass_.b1, high_pass_.b2, high_pass_.a1,
-                 high_pass_.a2, state.high_z1, state.high_z2};
-    Section low{low_pass_.b0, low_pass_.b1, low_pass_.b2, low_pass_.a1,
-                low_pass_.a2, state.low_z1, state.low_z2};
+    Section high{high_pass_, state.high_z1, state.high_z2};
+    Section low{low_pass_, state.low_z1, state.low_z2};
     for (size_t i = 0; i < count;) {
         integral += steps[i];
         const double high_out = high.run(integral);
@@ -187,7 +190,6 @@ void SpeakerFilter::run(const double* steps, size_t count, int16_t* samples) {
 // makes; the flush is a mask here, as branches would serve both or
 // neither. A settled silence is passed over one at a time.
 void SpeakerFilter::run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run& b_run) {
-    constexpr double settled_level = 1e-24;
     const double* const a_steps = a_run.steps;
     const double* const b_steps = b_run.steps;
     int16_t* const a_samples = a_run.samples;
@@ -196,7 +198,7 @@ void SpeakerFilter::run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run&
     const auto both = [](double x) { return _mm_set1_pd(x); };
     const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const auto flush = [&](__m128d z) {
-        return _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(z, abs_mask), both(1e-30)), z);
+        return _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(z, abs_mask), both(flush_level)), z);
     };
     const Biquad& h = a.high_pass_;
     const Biquad& l = a.low_pass_;

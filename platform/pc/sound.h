@@ -54,10 +54,12 @@ class SpeakerFilter {
 
     State state;
 
-  private:
+    // A biquad section's coefficients.
     struct Biquad {
         double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     };
+
+  private:
     Biquad high_pass_, low_pass_;
 };
 
