@@ -14,18 +14,6 @@ namespace {
 constexpr uint64_t sound_block_ticks = pc::master_hz;  // a second of demo time
 constexpr auto report_every = std::chrono::milliseconds(250);
 
-// What decides the picture: the adapter's registers, the video memory and,
-// in the text modes, the step of the blink.
-void display_key(const pc::Machine& machine, std::vector<uint8_t>& out) {
-    const pc::DisplayState display = machine.display();
-    pc::display_registers(display, out);
-    if (display.bios_mode <= 3) {
-        const uint64_t step = machine.now() / (pc::master_per_frame * pc::cursor_blink_frames);
-        for (int shift = 0; shift < 64; shift += 8) out.push_back(uint8_t(step >> shift));
-    }
-    out.insert(out.end(), display.vram.begin(), display.vram.end());
-}
-
 double seconds_since(std::chrono::steady_clock::time_point then) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
 }
@@ -95,7 +83,7 @@ bool VideoRecording::write_held(pc::Machine& machine) {
 
 // The display now; drawn again only when what decides it has changed.
 void VideoRecording::take_display(pc::Machine& machine) {
-    display_key(machine, key_);
+    pc::display_key(machine.display(), machine.now(), key_);
     if (held_.width == 0 || key_ != held_key_) {
         held_ = pc::render_display(machine);
         std::swap(key_, held_key_);

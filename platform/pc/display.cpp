@@ -200,6 +200,15 @@ void display_registers(const DisplayState& d, std::vector<uint8_t>& out) {
     out.push_back(uint8_t(d.palette_regs_active | d.blink << 1));
 }
 
+void display_key(const DisplayState& d, uint64_t now_ticks, std::vector<uint8_t>& out) {
+    display_registers(d, out);
+    if (d.bios_mode <= 3) {
+        const uint64_t step = now_ticks / (master_per_frame * cursor_blink_frames);
+        for (int shift = 0; shift < 64; shift += 8) out.push_back(uint8_t(step >> shift));
+    }
+    out.insert(out.end(), d.vram.begin(), d.vram.end());
+}
+
 void render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks,
                     Image& into) {
     switch (display.bios_mode) {

@@ -26,6 +26,10 @@ constexpr uint64_t cursor_blink_frames = 8;
 // the time, as bytes: a front end keeps them to tell a frame that changed
 // nothing from one that did.
 void display_registers(const DisplayState& display, std::vector<uint8_t>& out);
+// What decides the picture at now_ticks, as bytes: the registers, video
+// memory and, in the text modes, the step of the blink. Two moments with
+// the same key show the same picture.
+void display_key(const DisplayState& display, uint64_t now_ticks, std::vector<uint8_t>& out);
 
 // now_ticks decides the blink phase of the text cursor.
 Image render_display(const DisplayState& display, uint16_t cursor_location, uint64_t now_ticks);

@@ -119,25 +119,13 @@ class Page final : public PageFrontend {
 
     void show(const pc::Machine& machine) {
         const pc::DisplayState display = machine.display();
-        display_key(display, machine.now(), key_scratch_);
+        pc::display_key(display, machine.now(), key_scratch_);
         if (key_scratch_ == shown_key_) return;
         std::swap(shown_key_, key_scratch_);
         pc::Image image = pc::render_display(display, machine.cursor_location(), machine.now());
         if (image.width == shown_.width && image.rgb == shown_.rgb) return;
         shown_ = std::move(image);
         page_show(shown_.rgb.data(), shown_.width, shown_.height);
-    }
-
-    // What decides the picture: the registers, video memory and, in the
-    // text modes, the step of the blink.
-    static void display_key(const pc::DisplayState& d, uint64_t now_ticks,
-                            std::vector<uint8_t>& out) {
-        pc::display_registers(d, out);
-        if (d.bios_mode <= 3) {
-            const uint64_t step = now_ticks / (pc::master_per_frame * pc::cursor_blink_frames);
-            for (int shift = 0; shift < 64; shift += 8) out.push_back(uint8_t(step >> shift));
-        }
-        out.insert(out.end(), d.vram.begin(), d.vram.end());
     }
 
     void sound(pc::Machine& machine) {
