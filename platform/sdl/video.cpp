@@ -192,6 +192,14 @@ bool Video::take_surface() {
         // or more to the last whose first is x or less.
         first_touching_.assign(size_t(std::max(image_.width, 0)), 0);
         past_touching_.assign(first_touching_.size(), 0);
+        runs_.clear();
+        run_at_.assign(across_.size(), 0);
+        for (int ox = 0; ox < int(across_.size()); ++ox) {
+            if (runs_.empty() || !(runs_.back().tap == across_[size_t(ox)]))
+                runs_.push_back({ox, ox, across_[size_t(ox)]});
+            runs_.back().past = ox + 1;
+            run_at_[size_t(ox)] = int(runs_.size() - 1);
+        }
         for (int x = 0, from = 0, past = 0; x < image_.width; ++x) {
             while (from < int(across_.size()) && across_[size_t(from)].second < x) ++from;
             while (past < int(across_.size()) && across_[size_t(past)].first <= x) ++past;
@@ -233,19 +241,34 @@ uint32_t Video::blend(const Tap& column, const Tap& row) const {
 }
 
 void Video::draw_line(uint32_t* out, const Tap& row, int ox0, int ox1) {
-    if (row.weight_256 != 0) {
-        for (int ox = ox0; ox < ox1; ++ox) out[ox] = blend(across_[size_t(ox)], row);
-        return;
-    }
-    // One source line: its pixels in the surface's format once, and a blend
-    // only where a window pixel falls between two that differ.
+    // The source pixels the window columns take, in the surface's format:
+    // on a line between two source lines, each source column blended
+    // down once (as blend() does for a column inside one source pixel).
     const int x0 = across_[size_t(ox0)].first, x1 = across_[size_t(ox1 - 1)].second + 1;
-    plain_.resize(size_t(image_.width));
-    for (int x = x0; x < x1; ++x) plain_[size_t(x)] = pixel(x, row.first);
-    for (int ox = ox0; ox < ox1; ++ox) {
-        const Tap& column = across_[size_t(ox)];
-        const uint32_t first = plain_[size_t(column.first)];
-        out[ox] = first == plain_[size_t(column.second)] ? first : blend(column, row);
+    top_.resize(size_t(image_.width));
+    for (int x = x0; x < x1; ++x) top_[size_t(x)] = pixel(x, row.first);
+    const bool between = row.weight_256 != 0;
+    if (between) {
+        bottom_.resize(top_.size());
+        down_blend_.resize(top_.size());
+        for (int x = x0; x < x1; ++x) {
+            bottom_[size_t(x)] = pixel(x, row.second);
+            down_blend_[size_t(x)] =
+                top_[size_t(x)] == bottom_[size_t(x)] ? top_[size_t(x)] : blend({x, x, 0}, row);
+        }
+    }
+    const std::vector<uint32_t>& taken = between ? down_blend_ : top_;
+    // Each run of window columns with the same tap is one colour: a blend
+    // only where its two source pixels differ.
+    for (size_t i = size_t(run_at_[size_t(ox0)]); i < runs_.size() && runs_[i].from < ox1; ++i) {
+        const ColumnRun& run = runs_[i];
+        const Tap& column = run.tap;
+        uint32_t value = taken[size_t(column.first)];
+        if (column.first != column.second &&
+            (top_[size_t(column.first)] != top_[size_t(column.second)] ||
+             (between && bottom_[size_t(column.first)] != bottom_[size_t(column.second)])))
+            value = blend(column, row);
+        std::fill(out + std::max(run.from, ox0), out + std::min(run.past, ox1), value);
     }
 }
 

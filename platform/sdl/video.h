@@ -89,16 +89,24 @@ class Video {
     // For each source column x, the window columns whose taps take it:
     // from first_touching_[x] up to, not including, past_touching_[x].
     std::vector<int> first_touching_, past_touching_;
+    // The window columns in runs of one tap, and the run each column is in.
+    struct ColumnRun {
+        int from = 0, past = 0;
+        Tap tap;
+    };
+    std::vector<ColumnRun> runs_;
+    std::vector<int> run_at_;
     Overlay overlay_;
     // Scratch kept between frames: the columns [x0, x1) of each source line
     // that changed (none when x0 == x1), the rectangles handed to the
-    // window system, a line of source pixels in the surface's format.
+    // window system, the source lines a window line takes in the surface's
+    // format, and those two blended down.
     struct Span {
         int x0 = 0, x1 = 0;
     };
     std::vector<Span> changed_;
     std::vector<SDL_Rect> rects_;
-    std::vector<uint32_t> plain_;
+    std::vector<uint32_t> top_, bottom_, down_blend_;
 };
 
 }  // namespace sdl
