@@ -61,7 +61,7 @@ void AudioOutput::resample(std::vector<int16_t>& samples) {
     position_ -= double(used);
 }
 
-double AudioOutput::update(pc::Machine& machine) {
+double AudioOutput::update(pc::Machine& machine, double ahead_s) {
     rendered_.clear();
     if (!reader_) reader_ = machine.add_speaker_reader();
     renderer_.render(machine, rendered_);
@@ -74,12 +74,13 @@ double AudioOutput::update(pc::Machine& machine) {
     if (level != 100)
         for (int16_t& sample : rendered_) sample = int16_t(sample * level / 100);
     samples_ += rendered_.size();
+    const auto early = size_t(std::max(ahead_s, 0.0) * pc::sound_rate_hz);
     SDL_LockAudioDevice(device_);
-    queue_.push(rendered_);
-    const size_t held = queue_.size();
+    queue_.push(rendered_, early);
+    const size_t late = queue_.latency(early);
     SDL_UnlockAudioDevice(device_);
     const size_t limit = audio_limits.soft_max_samples;
-    return held > limit ? double(held - limit) / pc::sound_rate_hz : 0;
+    return late > limit ? double(late - limit) / pc::sound_rate_hz : 0;
 }
 
 void AudioOutput::start_again() {

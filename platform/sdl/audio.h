@@ -42,10 +42,11 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // Renders and queues the sound up to the machine's clock. Returns how
-    // far the queue is past its soft limit, in seconds: the device plays
-    // slower than the machine makes sound, and there was no silence to cut.
-    double update(pc::Machine& machine);
+    // Renders and queues the sound up to the machine's clock, which is
+    // ahead_s (wall seconds) ahead of its time. Returns how far the queue's
+    // latency is past its soft limit, in seconds: the device plays slower
+    // than the machine makes sound, and there was no silence to cut.
+    double update(pc::Machine& machine, double ahead_s);
 
     // A new machine's timeline from its power-on follows.
     void start_again();

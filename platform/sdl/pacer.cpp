@@ -9,8 +9,7 @@ double Pacer::ahead(double virtual_s, double wall_s) {
         base_virtual_s_ = virtual_s;
         base_wall_s_ = wall_s;
     }
-    const double due_s = base_wall_s_ + (virtual_s - base_virtual_s_) / speed_;
-    const double ahead_s = due_s - wall_s;
+    const double ahead_s = wall_at(virtual_s) - wall_s;
     if (ahead_s < -behind_limit_s_) {
         ++restarts;
         base_virtual_s_ = virtual_s;

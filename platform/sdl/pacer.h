@@ -19,6 +19,11 @@ class Pacer {
 
     // Seconds to sleep now, 0 when on time or behind.
     double ahead(double virtual_s, double wall_s);
+    // The wall time at which a virtual time is due, once ahead() has been
+    // asked: ahead() is this less the wall time, when that is not behind.
+    double wall_at(double virtual_s) const {
+        return base_wall_s_ + (virtual_s - base_virtual_s_) / speed_;
+    }
     // Lets the demo fall behind the wall clock for good by this much: the
     // audio device plays slower than the wall clock and the sound has no
     // silence to give up.

@@ -9,16 +9,16 @@ namespace sdl {
 
 SoundQueue::SoundQueue(SoundQueueLimits limits) : limits_(limits) {}
 
-void SoundQueue::push(std::span<const int16_t> samples) {
+void SoundQueue::push(std::span<const int16_t> samples, size_t ahead_samples) {
     samples_.insert(samples_.end(), samples.begin(), samples.end());
     // A little over, often, as a device's clock drifts: a short silence
     // does, and there are many between the notes.
-    if (samples_.size() > limits_.soft_max_samples) {
-        const size_t excess = samples_.size() - limits_.soft_max_samples + limits_.ramp_samples;
+    if (const size_t late = latency(ahead_samples); late > limits_.soft_max_samples) {
+        const size_t excess = late - limits_.soft_max_samples + limits_.ramp_samples;
         if (cut_silence(excess)) return;
     }
-    if (samples_.size() > limits_.hard_max_samples) {
-        const size_t excess = samples_.size() - limits_.start_samples;
+    if (const size_t late = latency(ahead_samples); late > limits_.hard_max_samples) {
+        const size_t excess = late - limits_.start_samples;
         samples_.erase(samples_.begin(), samples_.begin() + std::ptrdiff_t(excess));
         dropped += excess;
         join_pending_ = true;

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The samples between the machine and the audio device.
 //
-// The machine hands over a frame's samples at a time; the device takes
-// them in its own blocks on its own clock. The queue starts the device's
-// output once it holds start_samples, so that a frame's gap never empties it,
-// and keeps its latency bounded: above soft_max_samples it cuts out a stretch
-// of silence when it holds one (enough to come ramp_samples below the limit),
-// above hard_max_samples it drops the oldest samples down to start_samples. When it runs dry it
-// waits for start_samples again. None of this clicks: at every join the jump between the last
-// sample given out and the next is taken away over a few milliseconds, and a dry queue fades its
-// last sample out rather than dropping to zero at once.
+// The machine hands over its samples as it makes them, some of them early
+// (the machine runs ahead of the wall clock: ahead_samples of what is
+// handed over are not due yet); the device takes them in its own blocks on
+// its own clock. The queue starts the device's output once it holds
+// start_samples, so that a gap between hand-overs never empties it, and
+// keeps its latency (what it holds less what is early) bounded: above
+// soft_max_samples it cuts out a stretch of silence when it holds one
+// (enough to come ramp_samples below the limit), above hard_max_samples it
+// drops the oldest samples down to start_samples. When it runs dry it waits
+// for start_samples again. None of this clicks: at every join the jump
+// between the last sample given out and the next is taken away over a few
+// milliseconds, and a dry queue fades its last sample out rather than
+// dropping to zero at once.
 //
 // Not thread-safe: the device's lock is held around each call.
 #pragma once
@@ -32,7 +36,11 @@ class SoundQueue {
   public:
     explicit SoundQueue(SoundQueueLimits limits);
 
-    void push(std::span<const int16_t> samples);
+    void push(std::span<const int16_t> samples, size_t ahead_samples = 0);
+    // What is held less what is early: how late the newest sample plays.
+    size_t latency(size_t ahead_samples) const {
+        return samples_.size() > ahead_samples ? samples_.size() - ahead_samples : 0;
+    }
     void pull(std::span<int16_t> out);
 
     size_t size() const { return samples_.size(); }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -26,6 +27,17 @@ namespace {
 
 // The longest sleep at once, so that the window stays responsive.
 constexpr double longest_sleep_s = 0.25;
+// In the scenes the machine runs ahead of the wall clock, up to
+// lead_most_s, and the front end rests until it is lead_least_s ahead,
+// waking on the way only to show the pictures as they fall due: a few
+// wake-ups a second instead of one a frame. The sound is queued as it is
+// made, early (audio.h). The scenes read no keys but Ctrl-Break (at the
+// program's next file access) and Pause; in the text screens, where a
+// typed key shows at once, the front end keeps to each frame.
+constexpr double lead_most_s = 0.12;
+constexpr double lead_least_s = 0.02;
+// Events and the sound are taken at least this often, ahead or behind.
+constexpr double most_between_serving_s = 0.1;
 // The mouse cursor hides after this long without movement, as video players do.
 constexpr double cursor_idle_s = 2.0;
 
@@ -59,31 +71,20 @@ class WindowFrontend final : public Window {
         ++frames_;
         const double demo_s = pc::seconds(machine.now());
         last_demo_s_ = demo_s;
-        const double sleep_s = pacer_.ahead(demo_s, wall_s());
-        if (sleep_s > 0)
-            std::this_thread::sleep_for(
-                std::chrono::duration<double>(std::min(sleep_s, longest_sleep_s)));
-        pump(machine);
-        // A device slower than the wall clock holds the demo back with it,
-        // rather than lose sound.
-        if (audio_)
-            if (const double over_s = audio_->update(machine); over_s > 0) pacer_.hold(over_s);
-        show(machine);
-        video_->tick(wall_s());
-        if (cursor_shown_ && wall_s() - moved_s_ > cursor_idle_s) {
-            SDL_ShowCursor(SDL_DISABLE);
-            cursor_shown_ = false;
-        }
-        if (stats_ && wall_s() >= next_stats_s_) {
-            write_stats(demo_s);
-            next_stats_s_ += 1;
-        }
+        capture(machine);
+        const double now_s = wall_s();
+        const double lead_s = pacer_.ahead(demo_s, now_s);
+        const bool scenes = options_.run_ahead && machine.display().bios_mode > 3;
+        if (scenes && lead_s < lead_most_s && now_s - served_s_ < most_between_serving_s &&
+            !picture_due(now_s, demo_s))
+            return;
+        serve(machine, demo_s, scenes ? lead_least_s : 0);
     }
 
     bool closed() const override { return closed_; }
 
     bool hold_end_screen(pc::Machine& machine, double kiosk_seconds) override {
-        show(machine, true);
+        show_now(machine);
         // What was typed during the run is no answer to the end screen.
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
         const double until_s = wall_s() + kiosk_seconds;
@@ -123,12 +124,18 @@ class WindowFrontend final : public Window {
 
     void start_again() override {
         shown_regs_.clear();
-        waiting_ = false;
+        drop_pending();
         pacer_ = Pacer(options_.speed);
         if (audio_) audio_->start_again();
     }
 
   private:
+    // A picture and the demo time at which it is shown.
+    struct Pending {
+        double due_s;
+        pc::Image picture;
+    };
+
     static bool is_modifier(SDL_Keycode key) {
         switch (key) {
             case SDLK_LSHIFT:
@@ -239,14 +246,50 @@ class WindowFrontend final : public Window {
         }
     }
 
-    // A frame's picture is handed to the window at the next frame, unless
-    // at_once: the sound of its moment reaches the device a block later
-    // than the moment itself (audio.h), and so the two stay together.
-    void show(const pc::Machine& machine, bool at_once = false) {
-        if (waiting_) {
-            video_->show(picture_);
-            waiting_ = false;
+    // Queues the sound up to the machine's clock, then rests until the
+    // machine is only lead_least_s ahead of the wall clock, showing the
+    // pictures that fall due meanwhile and taking the window system's
+    // events after each sleep.
+    void serve(pc::Machine& machine, double demo_s, double lead_least_s) {
+        // A device slower than the wall clock holds the demo back with it,
+        // rather than lose sound.
+        if (audio_)
+            if (const double over_s = audio_->update(machine, pacer_.ahead(demo_s, wall_s()));
+                over_s > 0)
+                pacer_.hold(over_s);
+        bool pumped = false;
+        for (;;) {
+            const double now_s = wall_s();
+            show_due(now_s, demo_s);
+            const double lead_s = pacer_.ahead(demo_s, now_s);
+            if (lead_s <= lead_least_s) break;
+            double sleep_s = lead_s - lead_least_s;
+            if (!pending_.empty())
+                sleep_s = std::min(sleep_s, pacer_.wall_at(pending_.front().due_s) - now_s);
+            if (sleep_s > 0)
+                std::this_thread::sleep_for(
+                    std::chrono::duration<double>(std::min(sleep_s, longest_sleep_s)));
+            pump(machine);
+            pumped = true;
         }
+        if (!pumped) pump(machine);
+        const double now_s = wall_s();
+        video_->tick(now_s);
+        if (cursor_shown_ && now_s - moved_s_ > cursor_idle_s) {
+            SDL_ShowCursor(SDL_DISABLE);
+            cursor_shown_ = false;
+        }
+        if (stats_ && now_s >= next_stats_s_) {
+            write_stats(demo_s);
+            next_stats_s_ += 1;
+        }
+        served_s_ = wall_s();
+    }
+
+    // A frame's picture, when it differs from the last, waits to be shown a
+    // frame after its time: the sound of a moment reaches the device a block
+    // later than the moment itself (audio.h), and so the two stay together.
+    void capture(const pc::Machine& machine) {
         const pc::DisplayState display = machine.display();
         pc::display_registers(display, regs_scratch_);
         // A frame like the last costs a compare of the video memory, no copy.
@@ -260,13 +303,52 @@ class WindowFrontend final : public Window {
             std::swap(shown_regs_, regs_scratch_);
             shown_vram_.assign(display.vram.begin(), display.vram.end());
         }
-        // The picture is drawn into the same image each time; the window
-        // draws what differs from the last.
-        pc::render_display(display, machine.cursor_location(), machine.now(), picture_);
-        if (at_once)
-            video_->show(picture_);
-        else
-            waiting_ = true;
+        Pending next{pc::seconds(machine.now() + pc::master_per_frame), {}};
+        if (!spare_.empty()) {
+            next.picture = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        pc::render_display(display, machine.cursor_location(), machine.now(), next.picture);
+        pending_.push_back(std::move(next));
+    }
+
+    // A picture is due when its time has come on the wall clock and on the
+    // machine's (demo_s): a host behind the wall clock still shows each
+    // frame's picture at the next frame.
+    bool due(const Pending& picture, double now_s, double demo_s) const {
+        return picture.due_s <= demo_s && pacer_.wall_at(picture.due_s) <= now_s;
+    }
+    bool picture_due(double now_s, double demo_s) const {
+        return !pending_.empty() && due(pending_.front(), now_s, demo_s);
+    }
+
+    // The latest of the pictures due: those before it are already late.
+    void show_due(double now_s, double demo_s) {
+        if (!picture_due(now_s, demo_s)) return;
+        while (pending_.size() > 1 && due(pending_[1], now_s, demo_s)) {
+            take_back(std::move(pending_.front().picture));
+            pending_.pop_front();
+        }
+        // The window draws what differs from the picture it shows.
+        video_->show(pending_.front().picture);
+        take_back(std::move(pending_.front().picture));
+        pending_.pop_front();
+    }
+
+    // The machine's display as it is, at once (the end screen).
+    void show_now(const pc::Machine& machine) {
+        drop_pending();
+        shown_regs_.clear();
+        capture(machine);
+        video_->show(pending_.front().picture);
+        take_back(std::move(pending_.front().picture));
+        pending_.pop_front();
+    }
+
+    void take_back(pc::Image&& picture) { spare_.push_back(std::move(picture)); }
+    void drop_pending() {
+        for (Pending& pending : pending_) take_back(std::move(pending.picture));
+        pending_.clear();
     }
 
     void screenshot(const pc::Machine& machine) {
@@ -306,9 +388,13 @@ class WindowFrontend final : public Window {
     std::unique_ptr<AudioOutput> audio_;
     Pacer pacer_;
     Uint64 start_;
+    // The registers and video memory of the last picture captured.
     std::vector<uint8_t> shown_regs_, regs_scratch_, shown_vram_;
-    pc::Image picture_;
-    bool waiting_ = false;  // picture_ is the last frame's, not yet shown
+    // The pictures waiting for their time (demo seconds), oldest first, and
+    // images to draw the next ones in.
+    std::deque<Pending> pending_;
+    std::vector<pc::Image> spare_;
+    double served_s_ = 0;  // wall seconds of the last serve()
     bool closed_ = false;
     bool skip_text_ = false;
     bool cursor_shown_ = true;

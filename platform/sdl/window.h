@@ -14,7 +14,9 @@
 // standard error. Keys reach the program as DOS reads them (keys.h);
 // Ctrl+Pause and Ctrl+C are Ctrl-Break; closing the window ends the run with
 // status 0. The demo clock is kept in step with the wall clock, speed times
-// faster, by sleeping; a frame is drawn whenever the picture changed.
+// faster, by sleeping (in the scenes the machine runs up to 0.12 s ahead and
+// the front end wakes a few times a second); a frame is drawn whenever the
+// picture changed, a frame after its time, with its sound.
 //
 // With TINSEL_SDL_STATS=FILE in the environment the front end writes, each
 // second, a line "<wall s> <demo s> <frames> <presented> <pacing restarts>
@@ -39,6 +41,10 @@ struct WindowOptions {
     std::optional<bool> fill;  // none: fill in full screen only
     bool aspect = true;
     double speed = 1.0;
+    // In the scenes the machine runs a little ahead of the wall clock and
+    // the front end wakes a few times a second (window.cpp); off, it keeps
+    // to each frame, as in the text screens.
+    bool run_ahead = true;
     int volume_percent = 100;  // of the speaker's full sound; M mutes in the scenes
     // Where the window's place is kept between runs; none: not kept.
     std::optional<std::filesystem::path> state_file;

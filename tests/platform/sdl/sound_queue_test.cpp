@@ -114,6 +114,26 @@ TEST(SoundQueue, PastItsHardLimitWithoutSilenceItDropsTheOldest) {
     EXPECT_EQ(between.dropped + between.silence_cut, 0u);
 }
 
+// A machine running ahead hands over samples before their time: the limits
+// are for how late the newest sample plays, not for what is held.
+TEST(SoundQueue, SamplesHandedOverEarlyAreNoLatency) {
+    sdl::SoundQueue early(limits);
+    early.push(loud(900), 800);  // 100 late, 800 early
+    EXPECT_EQ(early.size(), 900u);
+    EXPECT_EQ(early.latency(800), 100u);
+    EXPECT_EQ(early.dropped + early.silence_cut, 0u);
+    // Past the hard limit by what is late, the oldest go down to the start
+    // level of lateness; the early samples all stay.
+    sdl::SoundQueue late(limits);
+    late.push(loud(900), 500);  // 400 late
+    EXPECT_EQ(late.dropped, 300u);
+    EXPECT_EQ(late.latency(500), limits.start_samples);
+    // What is played is the newest 600, joined to the silence before.
+    const std::vector<int16_t> out = pull(late, 600), sent = loud(900);
+    EXPECT_TRUE(std::equal(out.begin() + limits.ramp_samples, out.end(),
+                           sent.begin() + 300 + limits.ramp_samples));
+}
+
 TEST(SoundQueue, DroppingTheOldestJoinsSmoothly) {
     sdl::SoundQueue queue(limits);
     queue.push(std::vector<int16_t>(100, 0));

@@ -43,9 +43,15 @@ class Window : public testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         stats_env_.emplace("TINSEL_SDL_STATS", (dir_ / "stats").c_str());
+        open(options_at_scale(1));
+    }
+    // The tests step the machine frame by frame, and look at the window
+    // after each step: the front end keeps to each frame.
+    static sdl::WindowOptions options_at_scale(int scale) {
         sdl::WindowOptions options;
-        options.scale = 1;
-        open(options);
+        options.scale = scale;
+        options.run_ahead = false;
+        return options;
     }
     // The front end and a machine of its own; fast, so that the frames the
     // tests run take little wall time.
@@ -295,8 +301,7 @@ TEST_F(Window, EveryChangeLeavesTheWholePictureScaledExactly) {
          [](std::span<uint8_t> vram) { vram[0x2000 + 99 * 80 + 40] ^= 0x10; }},
     };
     for (const Shape& shape : shapes) {
-        sdl::WindowOptions options;
-        options.scale = shape.scale;
+        sdl::WindowOptions options = options_at_scale(shape.scale);
         options.fill = shape.fill;
         open(options);
         if (shape.w > 0) {
@@ -337,6 +342,27 @@ TEST_F(Window, AFramesPictureShowsAtTheNextFrame) {
     const pc::Image expected =
         sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
     EXPECT_TRUE(shown.rgb == expected.rgb) << "not shown at the next frame";
+}
+
+// Running ahead in the scenes, the machine's pictures wait for their time
+// on the wall clock: none is shown before it, each once it has come.
+TEST_F(Window, RunningAheadAPictureWaitsForItsTime) {
+    sdl::WindowOptions options = options_at_scale(1);
+    options.run_ahead = true;
+    open(options);
+    platform::bios_set_mode(4);
+    // Far enough ahead (at 50 x, 0.12 s of the wall clock is 360 frames)
+    // for the front end to rest: the black screen is shown meanwhile.
+    run_frames(400);
+    const pc::Image before = window_picture();
+    for (size_t i = 0; i < 0x2000; ++i) platform::video_memory(0xB800)[i] = 0xE4;
+    run_frames(2);
+    EXPECT_TRUE(window_picture().rgb == before.rgb) << "shown before its time";
+    run_frames(400);
+    const pc::Image shown = window_picture();
+    const pc::Image expected =
+        sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
+    EXPECT_TRUE(shown.rgb == expected.rgb) << "not shown once its time came";
 }
 
 TEST_F(Window, AStillPictureIsDrawnOnceAndAChangeOnceMore) {
