@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The speaker through SDL's audio device: 48 kHz, mono, 16-bit, the same
-// samples as a WAV of the run, at most about 50 ms behind the picture
-// (which the window shows a frame late, window.cpp).
+// samples as a WAV of the run, within 50 ms of the picture (which the
+// window shows a little late, window.cpp).
 //
 // At each frame the machine's speaker timeline is rendered up to the
 // machine's clock and handed to the device through a SoundQueue. When the
@@ -22,17 +22,21 @@
 
 namespace sdl {
 
-// The device takes blocks of 20 ms (its thread wakes 50 times a second;
+// The device takes blocks of 40 ms (its thread wakes 25 times a second;
 // a whole number of milliseconds, which drivers that sleep by the
-// millisecond keep to); the queue starts at 39 ms (more than a frame and a
-// block, so that neither's gap empties it) and keeps below 46 ms.
-constexpr int audio_block_samples = 960;
+// millisecond keep to); the queue starts at 59 ms (more than a frame and a
+// block, so that neither's gap empties it) and keeps below 66 ms, or 87 ms
+// when the device stalls. A sample reaches the device 59 to 66 ms after its
+// time and plays within its block's 40 ms: the window shows each picture
+// four frames (67 ms) after its time, so that the two are within 50 ms.
+constexpr int audio_block_samples = 1920;
 constexpr SoundQueueLimits audio_limits = {
-    .start_samples = 1856,
-    .soft_max_samples = 2192,
-    .hard_max_samples = 2432,
+    .start_samples = 2816,
+    .soft_max_samples = 3152,
+    .hard_max_samples = 4192,
     .ramp_samples = 96,
 };
+constexpr uint64_t picture_delay_frames = 4;
 
 class AudioOutput {
   public:

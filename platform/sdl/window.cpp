@@ -286,9 +286,10 @@ class WindowFrontend final : public Window {
         served_s_ = wall_s();
     }
 
-    // A frame's picture, when it differs from the last, waits to be shown a
-    // frame after its time: the sound of a moment reaches the device a block
-    // later than the moment itself (audio.h), and so the two stay together.
+    // A frame's picture, when it differs from the last, waits to be shown
+    // picture_delay_frames after its time: the sound of a moment reaches
+    // the device later than the moment itself (audio.h), and so the two
+    // stay together.
     void capture(const pc::Machine& machine) {
         const pc::DisplayState display = machine.display();
         pc::display_registers(display, regs_scratch_);
@@ -303,7 +304,7 @@ class WindowFrontend final : public Window {
             std::swap(shown_regs_, regs_scratch_);
             shown_vram_.assign(display.vram.begin(), display.vram.end());
         }
-        Pending next{pc::seconds(machine.now() + pc::master_per_frame), {}};
+        Pending next{pc::seconds(machine.now() + picture_delay_frames * pc::master_per_frame), {}};
         if (!spare_.empty()) {
             next.picture = std::move(spare_.back());
             spare_.pop_back();
@@ -314,7 +315,7 @@ class WindowFrontend final : public Window {
 
     // A picture is due when its time has come on the wall clock and on the
     // machine's (demo_s): a host behind the wall clock still shows each
-    // frame's picture at the next frame.
+    // picture as many frames after its time.
     bool due(const Pending& picture, double now_s, double demo_s) const {
         return picture.due_s <= demo_s && pacer_.wall_at(picture.due_s) <= now_s;
     }

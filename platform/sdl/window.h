@@ -16,7 +16,7 @@
 // status 0. The demo clock is kept in step with the wall clock, speed times
 // faster, by sleeping (in the scenes the machine runs up to 0.12 s ahead and
 // the front end wakes a few times a second); a frame is drawn whenever the
-// picture changed, a frame after its time, with its sound.
+// picture changed, four frames after its time, with its sound.
 //
 // With TINSEL_SDL_STATS=FILE in the environment the front end writes, each
 // second, a line "<wall s> <demo s> <frames> <presented> <pacing restarts>

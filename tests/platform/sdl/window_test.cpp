@@ -20,6 +20,7 @@
 
 #include "platform/pc/display.h"
 #include "platform/platform.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/layout.h"
 #include "tests/support/environment.h"
 
@@ -90,6 +91,8 @@ class Window : public testing::Test {
         SDL_PushEvent(&event);
     }
     void run_frames(int frames) { machine_->idle(uint64_t(frames) * pc::master_per_frame); }
+    // A frame, and the frames its picture waits to be shown.
+    static constexpr int frames_to_show = 1 + int(sdl::picture_delay_frames);
 
     // The front end's last statistics line: frames, presented, ...
     std::vector<double> stats() {
@@ -273,7 +276,7 @@ TEST_F(Window, EveryChangeLeavesTheWholePictureScaledExactly) {
         {"800 x 600", 3, false, 0, 0},
         {"700 x 500, filled", 2, true, 700, 500},
     };
-    // Each step changes video memory and then shows two frames.
+    // Each step changes video memory and then runs until it is shown.
     using Step = void (*)(std::span<uint8_t>);
     const std::pair<const char*, Step> steps[] = {
         {"a whole picture",
@@ -312,11 +315,11 @@ TEST_F(Window, EveryChangeLeavesTheWholePictureScaledExactly) {
         }
         for (const uint8_t mode : {uint8_t(4), uint8_t(6)}) {
             platform::bios_set_mode(mode);
-            run_frames(2);
+            run_frames(frames_to_show);
             std::span<uint8_t> vram = platform::video_memory(0xB800);
             for (const auto& [what, step] : steps) {
                 step(vram);
-                run_frames(2);
+                run_frames(frames_to_show);
                 const pc::Image shown = window_picture(shape.fill);
                 const pc::Image expected =
                     sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
@@ -328,20 +331,22 @@ TEST_F(Window, EveryChangeLeavesTheWholePictureScaledExactly) {
     }
 }
 
-// The sound of a moment reaches the device a block after it: the picture
-// of a frame waits for the next frame, so that the two stay together.
-TEST_F(Window, AFramesPictureShowsAtTheNextFrame) {
+// The sound of a moment reaches the device some 60 to 100 ms after it: the
+// picture of a frame waits four frames, so that the two stay together.
+TEST_F(Window, AFramesPictureShowsFourFramesLater) {
     platform::bios_set_mode(4);
     run_frames(3);
     const pc::Image before = window_picture();
     for (size_t i = 0; i < 0x2000; ++i) platform::video_memory(0xB800)[i] = 0xE4;
-    run_frames(1);
-    EXPECT_TRUE(window_picture().rgb == before.rgb) << "shown in its own frame";
+    for (int frame = 0; frame < 4; ++frame) {
+        run_frames(1);
+        EXPECT_TRUE(window_picture().rgb == before.rgb) << "shown after " << frame << " frames";
+    }
     run_frames(1);
     const pc::Image shown = window_picture();
     const pc::Image expected =
         sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
-    EXPECT_TRUE(shown.rgb == expected.rgb) << "not shown at the next frame";
+    EXPECT_TRUE(shown.rgb == expected.rgb) << "not shown four frames later";
 }
 
 // Running ahead in the scenes, the machine's pictures wait for their time
