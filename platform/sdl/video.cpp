@@ -194,10 +194,12 @@ bool Video::take_surface() {
         past_touching_.assign(first_touching_.size(), 0);
         runs_.clear();
         run_at_.assign(across_.size(), 0);
+        longest_run_ = 0;
         for (int ox = 0; ox < int(across_.size()); ++ox) {
             if (runs_.empty() || !(runs_.back().tap == across_[size_t(ox)]))
                 runs_.push_back({ox, ox, across_[size_t(ox)]});
             runs_.back().past = ox + 1;
+            longest_run_ = std::max(longest_run_, runs_.back().past - runs_.back().from);
             run_at_[size_t(ox)] = int(runs_.size() - 1);
         }
         for (int x = 0, from = 0, past = 0; x < image_.width; ++x) {
@@ -260,16 +262,28 @@ void Video::draw_line(uint32_t* out, const Tap& row, int ox0, int ox1) {
     const std::vector<uint32_t>& taken = between ? down_blend_ : top_;
     // Each run of window columns with the same tap is one colour: a blend
     // only where its two source pixels differ.
-    for (size_t i = size_t(run_at_[size_t(ox0)]); i < runs_.size() && runs_[i].from < ox1; ++i) {
-        const ColumnRun& run = runs_[i];
+    auto colour = [&](const ColumnRun& run) {
         const Tap& column = run.tap;
-        uint32_t value = taken[size_t(column.first)];
+        const uint32_t value = taken[size_t(column.first)];
         if (column.first != column.second &&
             (top_[size_t(column.first)] != top_[size_t(column.second)] ||
              (between && bottom_[size_t(column.first)] != bottom_[size_t(column.second)])))
-            value = blend(column, row);
-        std::fill(out + std::max(run.from, ox0), out + std::min(run.past, ox1), value);
-    }
+            return blend(column, row);
+        return value;
+    };
+    size_t i = size_t(run_at_[size_t(ox0)]);
+    // No run is longer than wide_store: each is stored that wide at once,
+    // the next runs over the rest, while that stays inside the changed
+    // columns.
+    if (longest_run_ <= wide_store)
+        for (; i < runs_.size() && runs_[i].from + wide_store <= ox1; ++i) {
+            const uint32_t value = colour(runs_[i]);
+            uint32_t* at = out + std::max(runs_[i].from, ox0);
+            for (int k = 0; k < wide_store; ++k) at[k] = value;
+        }
+    for (; i < runs_.size() && runs_[i].from < ox1; ++i)
+        std::fill(out + std::max(runs_[i].from, ox0), out + std::min(runs_[i].past, ox1),
+                  colour(runs_[i]));
 }
 
 void Video::draw_changed() {

@@ -96,6 +96,8 @@ class Video {
     };
     std::vector<ColumnRun> runs_;
     std::vector<int> run_at_;
+    int longest_run_ = 0;
+    static constexpr int wide_store = 8;  // pixels, two or four vector stores
     Overlay overlay_;
     // Scratch kept between frames: the columns [x0, x1) of each source line
     // that changed (none when x0 == x1), the rectangles handed to the
