@@ -248,8 +248,8 @@ class WindowFrontend final : public Window {
 
     // Queues the sound up to the machine's clock, then rests until the
     // machine is only lead_least_s ahead of the wall clock, showing the
-    // pictures that fall due meanwhile and taking the window system's
-    // events after each sleep.
+    // pictures that fall due meanwhile, and takes the window system's
+    // events.
     void serve(pc::Machine& machine, double demo_s, double lead_least_s) {
         // A device slower than the wall clock holds the demo back with it,
         // rather than lose sound.
@@ -257,7 +257,6 @@ class WindowFrontend final : public Window {
             if (const double over_s = audio_->update(machine, pacer_.ahead(demo_s, wall_s()));
                 over_s > 0)
                 pacer_.hold(over_s);
-        bool pumped = false;
         for (;;) {
             const double now_s = wall_s();
             show_due(now_s, demo_s);
@@ -269,10 +268,8 @@ class WindowFrontend final : public Window {
             if (sleep_s > 0)
                 std::this_thread::sleep_for(
                     std::chrono::duration<double>(std::min(sleep_s, longest_sleep_s)));
-            pump(machine);
-            pumped = true;
         }
-        if (!pumped) pump(machine);
+        pump(machine);
         const double now_s = wall_s();
         video_->tick(now_s);
         if (cursor_shown_ && now_s - moved_s_ > cursor_idle_s) {
