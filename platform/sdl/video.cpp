@@ -219,9 +219,14 @@ uint32_t Video::map(int r, int g, int b) const {
            uint32_t(b) >> f->Bloss << f->Bshift | f->Amask;
 }
 
-uint32_t Video::pixel(int x, int y) const {
-    const uint8_t* p = &image_.rgb[(size_t(y) * size_t(image_.width) + size_t(x)) * 3];
-    return map(p[0], p[1], p[2]);
+void Video::map_line(int y, int x0, int x1, uint32_t* out) const {
+    // The format's fields once, not at each pixel: the stores to out might
+    // otherwise be taken to change them.
+    const SDL_PixelFormat f = *surface_->format;
+    const uint8_t* p = &image_.rgb[(size_t(y) * size_t(image_.width) + size_t(x0)) * 3];
+    for (int x = x0; x < x1; ++x, p += 3)
+        out[x] = uint32_t(p[0]) >> f.Rloss << f.Rshift | uint32_t(p[1]) >> f.Gloss << f.Gshift |
+                 uint32_t(p[2]) >> f.Bloss << f.Bshift | f.Amask;
 }
 
 uint32_t Video::blend(const Tap& column, const Tap& row) const {
@@ -248,42 +253,44 @@ void Video::draw_line(uint32_t* out, const Tap& row, int ox0, int ox1) {
     // down once (as blend() does for a column inside one source pixel).
     const int x0 = across_[size_t(ox0)].first, x1 = across_[size_t(ox1 - 1)].second + 1;
     top_.resize(size_t(image_.width));
-    for (int x = x0; x < x1; ++x) top_[size_t(x)] = pixel(x, row.first);
+    map_line(row.first, x0, x1, top_.data());
     const bool between = row.weight_256 != 0;
     if (between) {
         bottom_.resize(top_.size());
         down_blend_.resize(top_.size());
+        map_line(row.second, x0, x1, bottom_.data());
         for (int x = x0; x < x1; ++x) {
-            bottom_[size_t(x)] = pixel(x, row.second);
             down_blend_[size_t(x)] =
                 top_[size_t(x)] == bottom_[size_t(x)] ? top_[size_t(x)] : blend({x, x, 0}, row);
         }
     }
     const std::vector<uint32_t>& taken = between ? down_blend_ : top_;
     // Each run of window columns with the same tap is one colour: a blend
-    // only where its two source pixels differ.
+    // only where its two source pixels differ. (Plain pointers: the stores
+    // to the window would otherwise make each look-up reload its vector.)
+    const uint32_t* const take = taken.data();
+    const uint32_t* const top = top_.data();
+    const uint32_t* const bottom = between ? bottom_.data() : top;
     auto colour = [&](const ColumnRun& run) {
         const Tap& column = run.tap;
-        const uint32_t value = taken[size_t(column.first)];
-        if (column.first != column.second &&
-            (top_[size_t(column.first)] != top_[size_t(column.second)] ||
-             (between && bottom_[size_t(column.first)] != bottom_[size_t(column.second)])))
+        if (column.first != column.second && (top[column.first] != top[column.second] ||
+                                              bottom[column.first] != bottom[column.second]))
             return blend(column, row);
-        return value;
+        return take[column.first];
     };
-    size_t i = size_t(run_at_[size_t(ox0)]);
+    const ColumnRun* run = runs_.data() + run_at_[size_t(ox0)];
+    const ColumnRun* const end = runs_.data() + runs_.size();
     // No run is longer than wide_store: each is stored that wide at once,
     // the next runs over the rest, while that stays inside the changed
     // columns.
     if (longest_run_ <= wide_store)
-        for (; i < runs_.size() && runs_[i].from + wide_store <= ox1; ++i) {
-            const uint32_t value = colour(runs_[i]);
-            uint32_t* at = out + std::max(runs_[i].from, ox0);
+        for (; run < end && run->from + wide_store <= ox1; ++run) {
+            const uint32_t value = colour(*run);
+            uint32_t* at = out + std::max(run->from, ox0);
             for (int k = 0; k < wide_store; ++k) at[k] = value;
         }
-    for (; i < runs_.size() && runs_[i].from < ox1; ++i)
-        std::fill(out + std::max(runs_[i].from, ox0), out + std::min(runs_[i].past, ox1),
-                  colour(runs_[i]));
+    for (; run < end && run->from < ox1; ++run)
+        std::fill(out + std::max(run->from, ox0), out + std::min(run->past, ox1), colour(*run));
 }
 
 void Video::draw_changed() {

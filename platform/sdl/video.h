@@ -71,8 +71,8 @@ class Video {
     // lines touch, adding their rectangles to rects_.
     void draw_changed();
     void draw_line(uint32_t* out, const Tap& row, int ox0, int ox1);
-    uint32_t map(int r, int g, int b) const;  // a colour in the surface's format
-    uint32_t pixel(int x, int y) const;
+    uint32_t map(int r, int g, int b) const;                    // a colour in the surface's format
+    void map_line(int y, int x0, int x1, uint32_t* out) const;  // pixels [x0, x1) of line y
     SDL_Rect paint_overlay();  // over what is drawn; the box, empty when none
     uint32_t blend(const Tap& column, const Tap& row) const;
 
