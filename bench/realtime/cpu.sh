@@ -4,7 +4,10 @@
 #   bench/realtime/cpu.sh [SECONDS]     (default 90, at least 60)
 # Runs the demonstration for SECONDS of demo time under /usr/bin/time on a
 # virtual display with SDL's disk audio driver, and prints the share of one
-# core it used, with the counts of the front end's statistics. For scale,
+# core it used, with the counts of the front end's statistics. The driver
+# stands in for a sound card: it takes a block at the device's pace and
+# writes it to /dev/null (AUDIO_FILE=path keeps the sound in a file, which
+# adds the cost of growing a file on disk at every block). For scale,
 # over the same time: the display server drawing the window, and a second
 # display server of its own that nobody draws on (the machine's idle cost).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -26,7 +29,7 @@ server_start="$(cpu_s "$xvfb_pid")"
 idle_start="$(cpu_s "$idle_pid")"
 # A settings file and a remembered window of the user's own play no part.
 XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" TINSEL_SDL_STATS="$work/stats" \
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="${AUDIO_FILE:-/dev/null}" TINSEL_SDL_STATS="$work/stats" \
     /usr/bin/time -f "%e %U %S" -o "$work/time" \
     "$tinsel" --dir "$work/demo" --keys y --break-after "$seconds" > /dev/null 2> "$work/err"
 server_end="$(cpu_s "$xvfb_pid")"
