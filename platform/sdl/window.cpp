@@ -38,6 +38,10 @@ constexpr double lead_most_s = 0.12;
 constexpr double lead_least_s = 0.02;
 // Events and the sound are taken at least this often, ahead or behind.
 constexpr double most_between_serving_s = 0.1;
+// The pictures waiting at most (each 192 KB): at speed 1 the 0.12 s ahead
+// and the four frames' wait hold 11 when every frame changes; faster, the
+// lead is this many frames.
+constexpr size_t most_pending = 12;
 // The mouse cursor hides after this long without movement, as video players do.
 constexpr double cursor_idle_s = 2.0;
 
@@ -76,7 +80,7 @@ class WindowFrontend final : public Window {
         const double lead_s = pacer_.ahead(demo_s, now_s);
         const bool scenes = options_.run_ahead && machine.display().bios_mode > 3;
         if (scenes && lead_s < lead_most_s && now_s - served_s_ < most_between_serving_s &&
-            !picture_due(now_s, demo_s))
+            pending_.size() < most_pending && !picture_due(now_s, demo_s))
             return;
         serve(machine, demo_s, scenes ? lead_least_s : 0);
     }
