@@ -38,7 +38,7 @@ constexpr double lead_most_s = 0.12;
 constexpr double lead_least_s = 0.02;
 // Events and the sound are taken at least this often, ahead or behind.
 constexpr double most_between_serving_s = 0.1;
-// The pictures waiting at most (each 192 KB): at speed 1 the 0.12 s ahead
+// The pictures waiting at most: at speed 1 the 0.12 s ahead
 // and the four frames' wait hold 11 when every frame changes; faster, the
 // lead is this many frames.
 constexpr size_t most_pending = 12;
@@ -134,10 +134,15 @@ class WindowFrontend final : public Window {
     }
 
   private:
-    // A picture and the demo time at which it is shown.
+    // A picture as what decides it (its video memory a copy of its own,
+    // 16 KB rather than the 192 KB of the picture drawn), and the demo time
+    // at which it is shown.
     struct Pending {
-        double due_s;
-        pc::Image picture;
+        double due_s = 0;
+        pc::DisplayState display;
+        std::vector<uint8_t> vram;
+        uint16_t cursor_location = 0;
+        uint64_t now_ticks = 0;
     };
 
     static bool is_modifier(SDL_Keycode key) {
@@ -305,12 +310,16 @@ class WindowFrontend final : public Window {
             std::swap(shown_regs_, regs_scratch_);
             shown_vram_.assign(display.vram.begin(), display.vram.end());
         }
-        Pending next{pc::seconds(machine.now() + picture_delay_frames * pc::master_per_frame), {}};
+        Pending next;
         if (!spare_.empty()) {
-            next.picture = std::move(spare_.back());
+            next = std::move(spare_.back());
             spare_.pop_back();
         }
-        pc::render_display(display, machine.cursor_location(), machine.now(), next.picture);
+        next.due_s = pc::seconds(machine.now() + picture_delay_frames * pc::master_per_frame);
+        next.display = display;
+        next.vram.assign(display.vram.begin(), display.vram.end());
+        next.cursor_location = machine.cursor_location();
+        next.now_ticks = machine.now();
         pending_.push_back(std::move(next));
     }
 
@@ -327,30 +336,30 @@ class WindowFrontend final : public Window {
     // The latest of the pictures due: those before it are already late.
     void show_due(double now_s, double demo_s) {
         if (!picture_due(now_s, demo_s)) return;
-        while (pending_.size() > 1 && due(pending_[1], now_s, demo_s)) {
-            take_back(std::move(pending_.front().picture));
-            pending_.pop_front();
-        }
-        // The window draws what differs from the picture it shows.
-        video_->show(pending_.front().picture);
-        take_back(std::move(pending_.front().picture));
-        pending_.pop_front();
+        while (pending_.size() > 1 && due(pending_[1], now_s, demo_s)) take_back_first();
+        Pending& shown = pending_.front();
+        shown.display.vram = shown.vram;
+        // The picture is drawn into the same image each time; the window
+        // draws what differs from the last.
+        pc::render_display(shown.display, shown.cursor_location, shown.now_ticks, picture_);
+        video_->show(picture_);
+        take_back_first();
     }
 
     // The machine's display as it is, at once (the end screen).
     void show_now(const pc::Machine& machine) {
         drop_pending();
-        shown_regs_.clear();
-        capture(machine);
-        video_->show(pending_.front().picture);
-        take_back(std::move(pending_.front().picture));
-        pending_.pop_front();
+        shown_regs_.clear();  // the next frame's picture is looked at afresh
+        pc::render_display(machine.display(), machine.cursor_location(), machine.now(), picture_);
+        video_->show(picture_);
     }
 
-    void take_back(pc::Image&& picture) { spare_.push_back(std::move(picture)); }
+    void take_back_first() {
+        spare_.push_back(std::move(pending_.front()));
+        pending_.pop_front();
+    }
     void drop_pending() {
-        for (Pending& pending : pending_) take_back(std::move(pending.picture));
-        pending_.clear();
+        while (!pending_.empty()) take_back_first();
     }
 
     void screenshot(const pc::Machine& machine) {
@@ -392,10 +401,11 @@ class WindowFrontend final : public Window {
     Uint64 start_;
     // The registers and video memory of the last picture captured.
     std::vector<uint8_t> shown_regs_, regs_scratch_, shown_vram_;
-    // The pictures waiting for their time (demo seconds), oldest first, and
-    // images to draw the next ones in.
+    // The pictures waiting for their time, oldest first, and places for the
+    // next ones; the image each is drawn in when its time comes.
     std::deque<Pending> pending_;
-    std::vector<pc::Image> spare_;
+    std::vector<Pending> spare_;
+    pc::Image picture_;
     double served_s_ = 0;  // wall seconds of the last serve()
     bool closed_ = false;
     bool skip_text_ = false;
