@@ -284,7 +284,7 @@ void Video::draw_line(uint32_t* out, const Tap& row, int ox0, int ox1) {
     // the next runs over the rest, while that stays inside the changed
     // columns.
     if (longest_run_ <= wide_store)
-        for (; run < end && run->from + wide_store <= ox1; ++run) {
+        for (; run < end && std::max(run->from, ox0) + wide_store <= ox1; ++run) {
             const uint32_t value = colour(*run);
             uint32_t* at = out + std::max(run->from, ox0);
             for (int k = 0; k < wide_store; ++k) at[k] = value;
