@@ -3,7 +3,6 @@
 // 1280 x 1024 desktop's largest whole scale): what differs found and drawn
 // into the window's surface, on SDL's offscreen driver, so that the window
 // system's own copy is left out.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
