@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -127,7 +126,7 @@ class WindowFrontend final : public Window {
     }
 
     void start_again() override {
-        shown_regs_.clear();
+        captured_key_.clear();
         drop_pending();
         pacer_ = Pacer(options_.speed);
         if (audio_) audio_->start_again();
@@ -298,18 +297,9 @@ class WindowFrontend final : public Window {
     // stay together.
     void capture(const pc::Machine& machine) {
         const pc::DisplayState display = machine.display();
-        pc::display_registers(display, regs_scratch_);
-        // A frame like the last costs a compare of the video memory, no copy.
-        const bool same =
-            regs_scratch_ == shown_regs_ && display.vram.size() == shown_vram_.size() &&
-            std::memcmp(display.vram.data(), shown_vram_.data(), shown_vram_.size()) == 0;
-        // Text modes blink with time: their picture is looked at every frame.
-        const bool text_mode = display.bios_mode <= 3;
-        if (same && !text_mode) return;
-        if (!same) {
-            std::swap(shown_regs_, regs_scratch_);
-            shown_vram_.assign(display.vram.begin(), display.vram.end());
-        }
+        pc::display_key(display, machine.now(), key_scratch_);
+        if (key_scratch_ == captured_key_) return;
+        std::swap(captured_key_, key_scratch_);
         Pending next;
         if (!spare_.empty()) {
             next = std::move(spare_.back());
@@ -349,7 +339,7 @@ class WindowFrontend final : public Window {
     // The machine's display as it is, at once (the end screen).
     void show_now(const pc::Machine& machine) {
         drop_pending();
-        shown_regs_.clear();  // the next frame's picture is looked at afresh
+        captured_key_.clear();  // the next frame's picture is looked at afresh
         pc::render_display(machine.display(), machine.cursor_location(), machine.now(), picture_);
         video_->show(picture_);
     }
@@ -399,8 +389,8 @@ class WindowFrontend final : public Window {
     std::unique_ptr<AudioOutput> audio_;
     Pacer pacer_;
     Uint64 start_;
-    // The registers and video memory of the last picture captured.
-    std::vector<uint8_t> shown_regs_, regs_scratch_, shown_vram_;
+    // What decided the last picture captured (pc::display_key).
+    std::vector<uint8_t> captured_key_, key_scratch_;
     // The pictures waiting for their time, oldest first, and places for the
     // next ones; the image each is drawn in when its time comes.
     std::deque<Pending> pending_;
