@@ -3,8 +3,9 @@
 // samples as a WAV of the run, within 50 ms of the picture (which the
 // window shows a little late, window.cpp).
 //
-// At each frame the machine's speaker timeline is rendered up to the
-// machine's clock and handed to the device through a SoundQueue. When the
+// Each time the window wakes (window.cpp) the machine's speaker timeline is
+// rendered up to the machine's clock and handed to the device through a
+// SoundQueue. When the
 // demonstration runs faster or slower than real time the sound is played
 // faster or slower with it, its pitch with it, as a tape would.
 #pragma once
