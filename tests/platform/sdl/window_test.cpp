@@ -260,6 +260,13 @@ pc::Image window_picture(bool fill = false) {
     return out;
 }
 
+// The window shows the machine's display as it is now, scaled.
+bool shows_the_display_of(const pc::Machine& machine) {
+    const pc::Image shown = window_picture();
+    return shown.rgb ==
+           sdl::sharp_scale(pc::render_display(machine), shown.width, shown.height).rgb;
+}
+
 // However little of the picture changes, and wherever, the window shows
 // the whole picture scaled, pixel for pixel: in a window whose lines repeat
 // (whole multiples), in one whose lines blend (filling a size between two
@@ -343,10 +350,7 @@ TEST_F(Window, AFramesPictureShowsFourFramesLater) {
         EXPECT_TRUE(window_picture().rgb == before.rgb) << "shown after " << frame << " frames";
     }
     run_frames(1);
-    const pc::Image shown = window_picture();
-    const pc::Image expected =
-        sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
-    EXPECT_TRUE(shown.rgb == expected.rgb) << "not shown four frames later";
+    EXPECT_TRUE(shows_the_display_of(*machine_)) << "not shown four frames later";
 }
 
 // Running ahead in the scenes, the machine's pictures wait for their time
@@ -364,10 +368,7 @@ TEST_F(Window, RunningAheadAPictureWaitsForItsTime) {
     run_frames(2);
     EXPECT_TRUE(window_picture().rgb == before.rgb) << "shown before its time";
     run_frames(400);
-    const pc::Image shown = window_picture();
-    const pc::Image expected =
-        sdl::sharp_scale(pc::render_display(*machine_), shown.width, shown.height);
-    EXPECT_TRUE(shown.rgb == expected.rgb) << "not shown once its time came";
+    EXPECT_TRUE(shows_the_display_of(*machine_)) << "not shown once its time came";
 }
 
 TEST_F(Window, AStillPictureIsDrawnOnceAndAChangeOnceMore) {
