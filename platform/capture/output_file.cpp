@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/capture/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,10 +17,17 @@ OutputFile::~OutputFile() {
     }
 }
 
-bool OutputFile::open(const std::filesystem::path& path, std::string& error) {
+bool OutputFile::open(const std::filesystem::path& path, std::string& error, Existing existing) {
     path_ = path;
     errno_ = 0;
-    file_ = std::fopen(path.c_str(), "wb");
+    if (existing == Existing::emptied) {
+        file_ = std::fopen(path.c_str(), "wb");
+    } else {
+        // As fopen's "wb" opens it, without O_TRUNC.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        file_ = fd < 0 ? nullptr : fdopen(fd, "wb");
+        if (fd >= 0 && !file_) ::close(fd);
+    }
     if (!file_) {
         error = path.string() + ": " + std::strerror(errno);
         return false;
@@ -27,6 +36,7 @@ bool OutputFile::open(const std::filesystem::path& path, std::string& error) {
     // as the output (/dev/null, /dev/stdout).
     struct stat info {};
     removable_ = fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
+    cut_at_close_ = removable_ && existing == Existing::written_over;
     return true;
 }
 
@@ -45,12 +55,13 @@ bool OutputFile::write(std::span<const uint8_t> bytes) {
 bool OutputFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
     if (!file_ || errno_) return false;
     errno = 0;
-    if (std::fseek(file_, long(offset), SEEK_SET) != 0) {
+    const off_t here = ftello(file_);
+    if (here < 0 || fseeko(file_, off_t(offset), SEEK_SET) != 0) {
         fail(errno);
         return false;
     }
     write(bytes);
-    if (std::fseek(file_, 0, SEEK_END) != 0) fail(errno);
+    if (fseeko(file_, here, SEEK_SET) != 0) fail(errno);
     return errno_ == 0;
 }
 
@@ -61,6 +72,10 @@ bool OutputFile::close(std::string& error) {
     }
     errno = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) fail(errno);
+    if (cut_at_close_ && errno_ == 0) {
+        const off_t length = ftello(file_);
+        if (length < 0 || ftruncate(fileno(file_), length) != 0) fail(errno);
+    }
     if (std::fclose(file_) != 0) fail(errno);
     file_ = nullptr;
     if (errno_ == 0) return true;

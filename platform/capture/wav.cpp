@@ -45,7 +45,7 @@ std::array<uint8_t, header_bytes> header(int rate_hz, uint32_t data_bytes) {
 bool WavWriter::open(const std::filesystem::path& path, int rate_hz, std::string& error) {
     data_bytes_ = 0;
     full_ = false;
-    if (!file_.open(path, error)) return false;
+    if (!file_.open(path, error, OutputFile::Existing::written_over)) return false;
     if (file_.write(header(rate_hz, 0))) return true;
     file_.close(error);
     return false;

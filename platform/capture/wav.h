@@ -10,7 +10,8 @@
 //   36 "data"  40 data bytes  44 the samples
 // The sizes are 32-bit: a file holds at most 4 GiB of samples (about 12.4
 // hours at 48 kHz). A recording that reaches that is ended there, whole and
-// readable, and append() says so.
+// readable, and append() says so. A file already at the path is written
+// over, not emptied first (OutputFile).
 #pragma once
 
 #include <cstdint>

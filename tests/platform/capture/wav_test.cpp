@@ -51,6 +51,29 @@ TEST(WavWriter, HeaderAndSamples) {
     for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(int16_t(u16(b, 44 + 2 * i)), samples[i]);
 }
 
+// A file already at the path, longer or shorter, is written over: what is
+// left is the new file alone, the same bytes as one written afresh.
+TEST(WavWriter, AnOldFileAtThePathIsReplacedWhole) {
+    const tinsel_test::TempDir scratch("wav");
+    const auto write = [](const fs::path& path, size_t count) {
+        std::vector<int16_t> samples(count);
+        for (size_t i = 0; i < count; ++i) samples[i] = int16_t(i * 40503);
+        std::string error;
+        capture::WavWriter wav;
+        EXPECT_TRUE(wav.open(path, 48000, error)) << error;
+        wav.append(samples);
+        EXPECT_TRUE(wav.finish(error)) << error;
+        return tinsel_test::read_bytes(path);
+    };
+    const std::vector<uint8_t> fresh = write(scratch / "fresh.wav", 3000);
+    ASSERT_EQ(fresh.size(), 44u + 6000);
+    for (const size_t old_bytes : {0, 10, 44 + 5999, 44 + 6000, 100000}) {
+        const fs::path path = scratch / ("over-" + std::to_string(old_bytes) + ".wav");
+        tinsel_test::write_bytes(path, std::vector<uint8_t>(old_bytes, 0xA5));
+        EXPECT_EQ(write(path, 3000), fresh) << old_bytes << " bytes there before";
+    }
+}
+
 // A file that cannot be made, or whose writes fail, is reported and removed.
 TEST(WavWriter, FailuresLeaveNoFile) {
     const tinsel_test::TempDir scratch("wav");
@@ -61,6 +84,7 @@ TEST(WavWriter, FailuresLeaveNoFile) {
 
     const fs::path limited = scratch / "limited.wav";
     const std::vector<int16_t> second(48000, 1000);
+    tinsel_test::write_bytes(limited, std::vector<uint8_t>(200000, 1));  // an older, longer one
     {
         const capture_test::FileSizeLimit limit(10000);
         capture::WavWriter wav;
