@@ -49,26 +49,48 @@ void write_header(uint16_t addr, uint16_t size, uint16_t width, uint16_t height)
 }
 
 // Calls each_row(copy) with a copy(to, from) of count bytes, at least 1,
-// chosen once for all the rows of a picture: two copies of a fixed size
-// that overlap in the middle cover any count from that size to twice it,
-// and become a few loads and stores.
+// chosen once for all the rows of a picture. A row of 17 to 128 bytes goes
+// in 16-byte pieces, the last one ending at the row's end over the one
+// before it: the fewest vector loads and stores (five for a screen row of
+// 79 or 80 bytes, where two overlapping 64-byte copies took eight). A
+// shorter row goes by two copies of a fixed size that overlap in the
+// middle, which cover any count from that size to twice it.
 template <class EachRow>
 void with_row_copy(uint32_t count, EachRow each_row) {
+    using std::integral_constant;
+    constexpr uint32_t piece = 16;
+    const auto pieces = [&](auto n) {  // count in (16 (n - 1), 16 n]
+        each_row([count, n](uint8_t* to, const uint8_t* from) {
+            for (uint32_t i = 0; i + 1 < n; ++i)
+                std::memcpy(to + piece * i, from + piece * i, piece);
+            std::memcpy(to + count - piece, from + count - piece, piece);
+        });
+    };
     const auto both_ends = [&](auto size) {
         each_row([count, size](uint8_t* to, const uint8_t* from) {
             std::memcpy(to, from, size);
             std::memcpy(to + count - size, from + count - size, size);
         });
     };
-    using std::integral_constant;
-    if (count > 128) {
+    if (count > 8 * piece) {
         each_row([count](uint8_t* to, const uint8_t* from) { std::memcpy(to, from, count); });
-    } else if (count >= 64) {
-        both_ends(integral_constant<size_t, 64>{});
-    } else if (count >= 32) {
-        both_ends(integral_constant<size_t, 32>{});
-    } else if (count >= 16) {
-        both_ends(integral_constant<size_t, 16>{});
+    } else if (count > piece) {
+        switch ((count + piece - 1) / piece) {
+            case 2:
+                return pieces(integral_constant<uint32_t, 2>{});
+            case 3:
+                return pieces(integral_constant<uint32_t, 3>{});
+            case 4:
+                return pieces(integral_constant<uint32_t, 4>{});
+            case 5:
+                return pieces(integral_constant<uint32_t, 5>{});
+            case 6:
+                return pieces(integral_constant<uint32_t, 6>{});
+            case 7:
+                return pieces(integral_constant<uint32_t, 7>{});
+            default:
+                return pieces(integral_constant<uint32_t, 8>{});
+        }
     } else if (count >= 8) {
         both_ends(integral_constant<size_t, 8>{});
     } else if (count >= 4) {

@@ -236,8 +236,8 @@ TEST(DrawPicture, ReadsNothingPastThePicturesBlock) {
 // corners and one step past them, copied and combined, drawn as a picture
 // and by its plan: the rule's bytes every time.
 TEST(DrawPicture, RowLengthsAtTheEdgesFollowTheRule) {
-    const unsigned lengths[] = {1,  2,  3,  4,  5,  7,  8,   15,  16,  17,  31, 32,
-                                33, 63, 64, 65, 79, 80, 127, 128, 129, 159, 160};
+    const unsigned lengths[] = {1,  2,  3,  4,  5,  7,  8,  15,  16,  17,  31,  32,  33,  48, 49,
+                                63, 64, 65, 79, 80, 96, 97, 112, 113, 127, 128, 129, 159, 160};
     for (uint16_t mode : {4, 5, 6}) {
         TestMachine machine(kind_for(mode));
         graphics::set_mode(mode);
@@ -476,7 +476,8 @@ std::vector<uint8_t> expected_capture(const std::vector<uint8_t>& screen, unsign
 // corners and one step past them, into a block that held other bytes
 // before: every byte of the capture is the rule's, and its header whole.
 TEST(CapturePicture, RowLengthsAtTheEdgesFollowTheRule) {
-    const unsigned lengths[] = {1, 2, 3, 4, 7, 8, 9, 16, 17, 32, 33, 64, 65, 79, 80, 128, 129, 160};
+    const unsigned lengths[] = {1,  2,  3,  4,  7,  8,  9,  16, 17,  32,  33,
+                                48, 49, 64, 65, 79, 80, 96, 97, 128, 129, 160};
     for (uint16_t mode : {4, 5, 6}) {
         TestMachine machine(kind_for(mode));
         graphics::set_mode(mode);
