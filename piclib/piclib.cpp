@@ -61,11 +61,65 @@ struct StreamReader {
     }
 };
 
+// Writes count bytes of value, at least 1: a literal is a store, a short
+// run two stores that overlap in the middle, without a call.
+void fill_run(uint8_t* to, uint32_t count, uint8_t value) {
+    const auto both_ends = [&](auto ones) {  // ones: 0x01 in each byte of a word
+        const auto repeated = static_cast<decltype(ones)>(ones * value);
+        std::memcpy(to, &repeated, sizeof repeated);
+        std::memcpy(to + count - sizeof repeated, &repeated, sizeof repeated);
+    };
+    if (count == 1) {
+        *to = value;  // a literal, most tokens
+    } else if (count > 16) {
+        std::memset(to, value, count);
+    } else if (count >= 8) {
+        both_ends(uint64_t{0x0101010101010101});
+    } else if (count >= 4) {
+        both_ends(uint32_t{0x01010101});
+    } else {
+        both_ends(uint16_t{0x0101});
+    }
+}
+
 // Writes the tokens of the stream (its escape byte already taken) from
 // destination on; returns the bytes written.
 uint32_t unpack_tokens(StreamReader& stream, uint8_t escape, uint32_t destination,
                        uint32_t destination_end) {
     uint32_t at = destination;
+    // While the stream lies in the data area with a whole token of up to
+    // five bytes before its end, a token is read without a check of its
+    // own, its places kept in registers; one whose write would reach bytes
+    // not read yet is left to the loop after this, which copies them first.
+    if (!stream.copied) {
+        uint8_t* const area = runtime::data_area.data();
+        const uint32_t end = stream.end;
+        uint32_t position = stream.position;
+        while (end - position >= 5 && at < destination_end) {
+            const uint8_t* const token = area + position;
+            uint8_t value = token[0];
+            if (value != escape) {
+                // A literal reaches bytes not read yet only when the stream
+                // has fallen behind the writes.
+                if (position < at && at < end) break;
+                area[at++] = value;
+                ++position;
+                continue;
+            }
+            uint32_t count = token[1], length = 3;
+            if (count == 0) {
+                count = token[2] | uint32_t(token[3]) << 8;
+                length = 5;
+            }
+            value = token[length - 1];
+            count = std::min(count, destination_end - at);
+            if (at < end && position + length < at + count) break;
+            position += length;
+            if (count > 0) fill_run(area + at, count, value);
+            at += count;
+        }
+        stream.position = position;
+    }
     while (stream.remaining() > 0 && at < destination_end) {
         uint8_t value = stream.next();
         uint32_t count = 1;
@@ -84,11 +138,7 @@ uint32_t unpack_tokens(StreamReader& stream, uint8_t escape, uint32_t destinatio
         // Safe form: the run stops at the destination's end.
         count = std::min(count, destination_end - at);
         stream.before_write(at, count);
-        if (count == 1) {
-            runtime::data_area[at] = value;  // a literal, most tokens
-        } else {
-            std::fill_n(runtime::data_area.begin() + at, count, value);
-        }
+        if (count > 0) fill_run(&runtime::data_area[at], count, value);
         at += count;
     }
     platform::spend(platform::Work::unpack_byte, at - destination);

@@ -239,6 +239,60 @@ TEST(Unpacking, PunpackWritesForwardOverItsOwnStream) {
     }
 }
 
+// Streams of every kind of token, literals and runs short and long, some
+// ending in a cut token, unpacked as the loader lays them out (the stream
+// ending where the data ends) into data of their own length, shorter or
+// longer: the bytes are those of the stream read from a copy, also where a
+// run overtakes the bytes not read yet in the middle of the stream.
+TEST(Unpacking, LongStreamsUnpackInPlaceAsFromACopy) {
+    uint32_t seed = 77;
+    const auto next = [&](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const uint8_t escape = uint8_t(next(256));
+        Bytes stream{escape};
+        const uint32_t tokens = next(80);
+        const uint32_t run_weight = next(10);  // from literals only to runs mostly
+        for (uint32_t t = 0; t < tokens; ++t) {
+            const uint32_t kind = next(10);
+            if (kind >= run_weight) {
+                uint8_t literal = uint8_t(next(256));
+                if (literal == escape) literal = uint8_t(literal + 1);
+                stream.push_back(literal);
+            } else if (kind % 3 == 0) {
+                stream.insert(stream.end(), {escape, 1, escape});
+            } else if (kind % 3 == 1) {
+                stream.insert(stream.end(), {escape, uint8_t(1 + next(255)), uint8_t(next(256))});
+            } else {
+                const uint32_t count = next(600);
+                stream.insert(stream.end(),
+                              {escape, 0, uint8_t(count), uint8_t(count >> 8), uint8_t(next(256))});
+            }
+        }
+        const Bytes cuts[] = {{}, {escape}, {escape, 9}, {escape, 0}, {escape, 0, 3}};
+        const Bytes& cut = cuts[next(5) == 0 ? next(5) : 0];
+        stream.insert(stream.end(), cut.begin(), cut.end());
+        const uint64_t whole = fmt::unpacked_bytes(stream);
+        const uint32_t sizes[] = {uint32_t(whole), uint32_t(whole) + next(40),
+                                  uint32_t(next(uint32_t(whole) + 1)), uint32_t(stream.size())};
+        for (const uint32_t size : sizes) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(stream.size()) +
+                         " stream bytes into " + std::to_string(size));
+            tinsel_test::TestMachine m;
+            const uint16_t data = 0x4000, end = uint16_t(data + size);
+            const uint16_t at = uint16_t(end - stream.size());
+            std::copy(stream.begin(), stream.end(), runtime::data_area.begin() + at);
+            const uint32_t written = std::min<uint32_t>(uint32_t(whole), size);
+            ASSERT_EQ(piclib::punpack(at, end, data, end), written);
+            const Bytes want = fmt::unpack_stream(stream, written);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), runtime::data_area.begin() + data));
+            EXPECT_EQ(runtime::data_area[end], 0);
+        }
+    }
+}
+
 TEST(Loading, AStoredRecordIsReadByItsSizeWord) {
     // Six bytes more than the picture's data: they are read into the block too.
     const fmt::PictureData picture = sample(8, 2, 2);
