@@ -3,6 +3,7 @@
 #include "platform/pc/sound.h"
 
 #include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -261,12 +262,22 @@ void SpeakerFilter::run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run&
 
 #endif
 
-// Adding 0 changes no sum that starts at +0 (never -0 after), so the
-// silences are passed over.
+// Adding a zero changes no sum that starts at +0 (it is never -0 after),
+// so a block of eight that are all +0 is passed over in one test, and the
+// zeros within a block with a step in it are added like the steps: four
+// fifths of a long run's steps are zeros, in long runs, and the adds of
+// the steps are a chain that no test may lengthen.
 double SpeakerFilter::integral_after(double integral, std::span<const double> steps) {
-    for (const double step : steps) {
-        if (step != 0) integral += step;
+    constexpr size_t block = 8;
+    const double* step = steps.data();
+    size_t i = 0;
+    for (; i + block <= steps.size(); i += block) {
+        uint64_t any = 0;
+        for (size_t k = 0; k < block; ++k) any |= std::bit_cast<uint64_t>(step[i + k]);
+        if (any == 0) continue;
+        for (size_t k = 0; k < block; ++k) integral += step[i + k];
     }
+    for (; i < steps.size(); ++i) integral += step[i];
     return integral;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -284,4 +285,38 @@ TEST(SpeakerFilter, TwoAtOnceFlushAlike) {
         flushed = flushed || alone.state.high_z1 == 0;
     }
     EXPECT_TRUE(flushed);
+}
+
+// The running sum as run() keeps it, one add after another from the start
+// to the bit, over steps with zeros in and between blocks, signed zeros
+// and lengths that end inside a block.
+TEST(SpeakerFilter, TheStepsSumIsTheOneAfterAnother) {
+    auto notes = power_on();
+    notes.push_back({at_ms(1), 0x03, 1500, 3});
+    notes.push_back({at_ms(30), 0x00, 1500, 3});
+    notes.push_back({at_ms(61), 0x03, 900, 3});
+    notes.push_back({at_ms(62), 0x00, 900, 3});
+    pc::SpeakerRenderer renderer;
+    std::vector<double> tune;
+    while (renderer.next_steps(notes, at_ms(90), 0, tune)) {
+    }
+    const std::vector<std::vector<double>> cases = {
+        {},
+        {0.25},
+        {0, 0, 0, 0, 0, 0, 0, 0, 1e-3, 0, 0, 0, 0, 0, 0, 0, -0.0, 0, 3},
+        {-0.0, -0.0, 0, 0, 0, 0, 0, 0.5, 1e-17, 0.125},
+        tune,
+    };
+    for (const double start : {0.0, 0.7}) {
+        for (const auto& steps : cases) {
+            for (size_t n = 0; n <= steps.size(); n += std::max<size_t>(1, steps.size() / 97)) {
+                double want = start;
+                for (size_t i = 0; i < n; ++i) want += steps[i];
+                const double got =
+                    pc::SpeakerFilter::integral_after(start, std::span(steps).first(n));
+                ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want))
+                    << steps.size() << " steps, the first " << n << ", from " << start;
+            }
+        }
+    }
 }
