@@ -43,11 +43,22 @@ double bessel_i0(double x) {
     return sum;
 }
 
+}  // namespace
+
 // Phase p (of 0 to phases) holds the taps of a step at p / phases of a sample
-// after a sample point, for the samples 1 to taps after it.
-std::shared_ptr<const std::vector<double>> make_kernel(int rate_hz) {
-    auto made = std::make_shared<std::vector<double>>(size_t(phases + 1) * taps);
-    std::vector<double>& kernel = *made;
+// after a sample point, for the samples 1 to taps after it; a step between
+// two phases is interpolated from the lower one by its slope, the next
+// phase's taps less its own (the same doubles as taken at each step).
+struct SpeakerRenderer::Kernel {
+    std::vector<double> rows, slopes;
+};
+
+namespace {
+
+std::shared_ptr<const SpeakerRenderer::Kernel> make_kernel(int rate_hz) {
+    auto made = std::make_shared<SpeakerRenderer::Kernel>();
+    std::vector<double>& kernel = made->rows;
+    kernel.resize(size_t(phases + 1) * taps);
     const double fc = cutoff_hz / rate_hz;  // cycles per sample
     const double i0_beta = bessel_i0(kaiser_beta);
     for (int p = 0; p <= phases; ++p) {
@@ -68,14 +79,53 @@ std::shared_ptr<const std::vector<double>> make_kernel(int rate_hz) {
         }
         for (int j = 0; j < taps; ++j) row[j] /= sum;
     }
+    made->slopes.resize(size_t(phases) * taps);
+    for (size_t i = 0; i < made->slopes.size(); ++i) made->slopes[i] = kernel[i + taps] - kernel[i];
     return made;
 }
 
 // The usual rate's kernel is made once for every renderer.
-std::shared_ptr<const std::vector<double>> kernel_for(int rate_hz) {
-    static const std::shared_ptr<const std::vector<double>> usual = make_kernel(sound_rate_hz);
+std::shared_ptr<const SpeakerRenderer::Kernel> kernel_for(int rate_hz) {
+    static const std::shared_ptr<const SpeakerRenderer::Kernel> usual = make_kernel(sound_rate_hz);
     return rate_hz == sound_rate_hz ? usual : make_kernel(rate_hz);
 }
+
+// A step's taps added into the steps: height * (row + w * slope) each, and
+// for the usual heights of 1 and -1, whose products are exact, the row's
+// value itself added or taken away. Four at a time with AVX2 where the
+// processor has it (the same ops on each: no fused multiply-add).
+template <int Sign>
+inline void add_taps(double* into, const double* row, const double* slope, double w,
+                     double height) {
+    for (int j = 0; j < taps; ++j) {
+        const double tap = row[j] + w * slope[j];
+        if constexpr (Sign > 0) {
+            into[j] += tap;
+        } else if constexpr (Sign < 0) {
+            into[j] -= tap;
+        } else {
+            into[j] += height * tap;
+        }
+    }
+}
+void add_step(double* into, const double* row, const double* slope, double w, double height) {
+    if (height == 1) return add_taps<1>(into, row, slope, w, height);
+    if (height == -1) return add_taps<-1>(into, row, slope, w, height);
+    add_taps<0>(into, row, slope, w, height);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void add_step_avx2(double* into, const double* row, const double* slope,
+                                           double w, double height) {
+    if (height == 1) return add_taps<1>(into, row, slope, w, height);
+    if (height == -1) return add_taps<-1>(into, row, slope, w, height);
+    add_taps<0>(into, row, slope, w, height);
+}
+using AddStep = void (*)(double*, const double*, const double*, double, double);
+const AddStep add_step_here = __builtin_cpu_supports("avx2") ? add_step_avx2 : add_step;
+#else
+constexpr auto add_step_here = add_step;
+#endif
 
 // Timer 2 in mode 3 is high for the first (N + 1) / 2 counts and low for the
 // rest; a count of 0 is 65,536.
@@ -336,16 +386,18 @@ void SpeakerRenderer::step(uint64_t time, double level) {
     if (level == level_) return;
     const double height = level - level_;
     level_ = level;
+    // In 64 bits for the first seven hours (a division by a constant).
     const unsigned __int128 scaled = (unsigned __int128)time * unsigned(rate_hz_);
-    const uint64_t whole = uint64_t(scaled / master_hz);
-    const double frac = double(uint64_t(scaled % master_hz)) / double(master_hz);
+    const bool narrow = uint64_t(scaled >> 64) == 0;
+    const uint64_t whole = narrow ? uint64_t(scaled) / master_hz : uint64_t(scaled / master_hz);
+    const uint64_t rest = narrow ? uint64_t(scaled) % master_hz : uint64_t(scaled % master_hz);
+    const double frac = double(rest) / double(master_hz);
     const double position = frac * phases;
     const int phase = std::min(int(position), phases - 1);
     const double w = position - phase;
-    const double* a = &(*kernel_)[size_t(phase) * taps];
-    const double* b = a + taps;
-    double* into = work_ + size_t(whole + 1 - next_sample_);
-    for (int j = 0; j < taps; ++j) into[j] += height * (a[j] + w * (b[j] - a[j]));
+    const size_t row = size_t(phase) * taps;
+    add_step_here(work_ + size_t(whole + 1 - next_sample_), &kernel_->rows[row],
+                  &kernel_->slopes[row], w, height);
 }
 
 size_t SpeakerRenderer::next_steps(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,

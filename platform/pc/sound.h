@@ -95,6 +95,8 @@ class SpeakerRenderer {
     // The number of changes rendered, counted from the first ever.
     uint64_t events_rendered() const { return next_event_; }
 
+    struct Kernel;
+
   private:
     void apply(const SpeakerEvent& event);
     void edge();
@@ -104,7 +106,7 @@ class SpeakerRenderer {
 
     int rate_hz_;
     // The band-limited step, by sub-sample phase; shared by copies.
-    std::shared_ptr<const std::vector<double>> kernel_;
+    std::shared_ptr<const Kernel> kernel_;
     uint64_t next_sample_ = 0;
     uint64_t next_event_ = 0;
 
