@@ -147,4 +147,22 @@ inline void spend(Work work, uint32_t count = 1) {
     spend_watched_or_due(work, count);
 }
 
+// A run of charges made as one. While nothing watches, charges that reach
+// nothing due only move the time: a caller may add up the ticks of a run's
+// charges (work_ticks) and make them at once (spend_clear_ticks) while the
+// sum stays below clear_ticks(), and hand the charge that would not to
+// spend, after charging the ones before it. With a hook watching (or no
+// machine) clear_ticks() is 0, and every charge goes to spend.
+inline uint64_t clear_ticks() {
+    const WorkClock& clock = *work_clock;
+    return !clock.watched && clock.due > clock.now ? clock.due - clock.now : 0;
+}
+inline uint64_t work_ticks(Work work) {
+    const WorkClock& clock = *work_clock;
+    return clock.work_ticks ? clock.work_ticks[static_cast<size_t>(work)] : 0;
+}
+inline void spend_clear_ticks(uint64_t ticks) {
+    work_clock->now += ticks;
+}
+
 }  // namespace platform

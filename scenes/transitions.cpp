@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -17,19 +18,76 @@ namespace scenes {
 using graphics::Picture;
 using runtime::data_area;
 
-void deal_dissolve_phases(uint16_t phase_of, uint16_t cells, uint16_t phases) {
-    uint16_t phase = 0;
-    for (uint16_t i = 0; i < cells; ++i) {
-        data_area[static_cast<uint16_t>(phase_of + i)] = static_cast<uint8_t>(phase);
-        if (++phase == phases) phase = 0;
+namespace {
+
+// Charges made as one while the run reaches nothing due
+// (platform::clear_ticks); a charge that would goes by spend.
+class ChargeRun {
+  public:
+    // Adds a charge to the run, or says that it must go by spend.
+    bool add(uint64_t ticks) {
+        if (used_ + ticks >= room_) return false;
+        used_ += ticks;
+        return true;
     }
+    // Charges the run, then does the charges of `by_spend` one by one.
+    template <class Charges>
+    void then(Charges by_spend) {
+        charge();
+        by_spend();
+        room_ = platform::clear_ticks();
+    }
+    void charge() {
+        platform::spend_clear_ticks(used_);
+        used_ = 0;
+    }
+
+  private:
+    uint64_t room_ = platform::clear_ticks(), used_ = 0;
+};
+
+}  // namespace
+
+void deal_dissolve_phases(uint16_t phase_of, uint16_t cells, uint16_t phases) {
+    // The phases in turn: 0, 1, ... phases - 1 (as bytes), again and again.
+    // Where the buffer does not wrap at the data area's end, the first
+    // round is copied on, in pieces that double.
+    const uint32_t round = phases == 0 ? 0x10000u : phases;  // a 16-bit count wraps to 0
+    if (uint32_t{phase_of} + cells <= data_area.size()) {
+        uint8_t* const phase = &data_area[phase_of];
+        const uint32_t first = std::min<uint32_t>(round, cells);
+        for (uint32_t i = 0; i < first; ++i) phase[i] = static_cast<uint8_t>(i);
+        for (uint32_t done = first; done < cells; done *= 2)
+            std::memcpy(phase + done, phase, std::min<uint32_t>(done, cells - done));
+    } else {
+        for (uint16_t i = 0; i < cells; ++i)
+            data_area[static_cast<uint16_t>(phase_of + i)] = static_cast<uint8_t>(i % round);
+    }
+    if (cells == 0) return;
     // Every cell swaps with one drawn from the whole range, not from i on:
-    // not a uniform shuffle, but it is the pattern the viewer knows.
+    // not a uniform shuffle, but it is the pattern the viewer knows. The
+    // values charged in runs are made on a copy of the generator's state.
+    const uint64_t random_ticks = platform::work_ticks(platform::Work::random);
+    const Divisor below{cells};
+    ChargeRun run;
+    uint16_t lo = rand_lo, hi = rand_hi;
     for (uint16_t i = 0; i < cells; ++i) {
-        const uint16_t r = rand_below(cells);
+        uint16_t r = 0;
+        if (run.add(random_ticks)) {
+            r = below.remainder(rand16_uncharged(lo, hi));
+        } else {
+            rand_lo = lo;
+            rand_hi = hi;
+            run.then([&] { r = rand_below(cells); });
+            lo = rand_lo;
+            hi = rand_hi;
+        }
         std::swap(data_area[static_cast<uint16_t>(phase_of + i)],
                   data_area[static_cast<uint16_t>(phase_of + r)]);
     }
+    rand_lo = lo;
+    rand_hi = hi;
+    run.charge();
 }
 
 void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
@@ -40,43 +98,92 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
     deal_dissolve_phases(phase_of, cells, phases);
 
     // Each phase scans every cell for its own. The cells of each phase
-    // byte, in scan order and with their places, are listed once (sorted by
-    // counting), so that a phase visits only its own; the scan's cost is
-    // still charged cell by cell between them.
-    struct Listed {
-        uint16_t index, x, y;
-    };
+    // byte, in scan order, are listed once (sorted by counting), so that a
+    // phase visits only its own; the scan's cost is still charged cell by
+    // cell between them.
     std::array<uint32_t, 257> starts{};  // phase byte p's cells: [starts[p], starts[p + 1])
     for (uint16_t j = 0; j < cells; ++j) ++starts[data_area[uint16_t(phase_of + j)] + 1u];
     for (size_t p = 1; p < starts.size(); ++p) starts[p] += starts[p - 1];
-    std::vector<Listed> listed(cells);
+    std::vector<uint16_t> listed(cells);
     std::array<uint32_t, 256> filled{};
     std::copy_n(starts.begin(), filled.size(), filled.begin());
-    uint16_t x = graphics::gs.position_x, y = graphics::gs.position_y;
-    const uint16_t x0 = x;
-    for (uint16_t j = 0, column = 0; j < cells; ++j) {
-        listed[filled[data_area[uint16_t(phase_of + j)]]++] = {j, x, y};
-        x = static_cast<uint16_t>(x + 4);
-        if (++column == cols) {
-            column = 0;
-            x = x0;
-            ++y;
-        }
-    }
+    for (uint16_t j = 0; j < cells; ++j) listed[filled[data_area[uint16_t(phase_of + j)]]++] = j;
 
-    const graphics::DrawPlan cell_plan = graphics::plan_draw(cell);
+    // Cell j, in row j / cols and column j % cols of the rectangle.
+    const Divisor per_row{std::max<uint16_t>(cols, 1)};
+    const uint16_t x0 = graphics::gs.position_x, y0 = graphics::gs.position_y;
+    const auto cell_x = [&](uint16_t j) {
+        return static_cast<uint16_t>(x0 + 4 * per_row.remainder(j));
+    };
+    const auto cell_y = [&](uint16_t j) { return static_cast<uint16_t>(y0 + per_row.quotient(j)); };
+
+    const graphics::DrawPlan plan = graphics::plan_draw(cell);
+    const uint64_t scan_ticks = platform::work_ticks(platform::Work::scan_step);
+    const uint64_t draw_ticks = platform::work_ticks(platform::Work::call) +
+                                platform::work_ticks(platform::Work::copy_byte);
+    // While the whole rectangle lies inside the screen for the plan (no
+    // cell's place wraps in 16 bits), a cell drawn as draw_planned would
+    // draw it is a store, and its charges go in a run with the scan's.
+    struct Stores {
+        bool on = false;
+        uint8_t byte = 0, pixel_shift = 0;
+        uint16_t x = 0, y = 0;  // the first cell's place for the plan
+        const uint16_t* rows = nullptr;
+    } stores;
+    const auto look = [&] {
+        const graphics::GraphicsState& gs = graphics::gs;
+        stores.x = static_cast<uint16_t>(x0 + plan.x_offset);
+        stores.y = static_cast<uint16_t>(y0 + plan.y_offset);
+        stores.pixel_shift = gs.pixel_shift;
+        stores.rows = gs.row_table.data();
+        const uint32_t right = stores.x + 4u * (std::max<uint16_t>(cols, 1) - 1u);
+        stores.on = plan.picture && plan.one_byte && gs.xor_mode != 1 &&
+                    uint32_t{stores.y} + height <= plan.rows_end && right <= 0xFFFF &&
+                    (right >> stores.pixel_shift) < plan.columns_end;
+        stores.byte = stores.on ? plan.source[0] : uint8_t{0};
+    };
+    look();
+    uint8_t* const screen = plan.screen.data();
+    ChargeRun run;
+    int32_t moved = -1;  // the last cell drawn by a store since a draw_planned, if any
+    const auto move_to_moved = [&] {
+        if (moved >= 0) graphics::move_to(cell_x(uint16_t(moved)), cell_y(uint16_t(moved)));
+        moved = -1;
+    };
     for (uint16_t k = 0; k < phases; ++k) {
         uint32_t next = 0;  // the first cell not yet scanned in this phase
         const uint8_t p = static_cast<uint8_t>(k);
-        for (uint32_t i = starts[p]; i < starts[p + 1u]; ++i) {
-            const Listed& at = listed[i];
-            platform::spend(platform::Work::scan_step, at.index + 1 - next);
-            next = at.index + 1u;
-            graphics::move_to(at.x, at.y);
-            graphics::draw_planned(cell_plan);
+        const uint32_t end = starts[p + 1u];
+        for (uint32_t i = starts[p]; i < end; ++i) {
+            const uint16_t j = listed[i];
+            if (stores.on && run.add(scan_ticks * (j + 1u - next) + draw_ticks)) {
+                const uint16_t row = per_row.quotient(j);
+                const uint16_t column = static_cast<uint16_t>(j - row * cols);
+                const uint16_t x = static_cast<uint16_t>(stores.x + 4 * column);
+                screen[stores.rows[uint16_t(stores.y + row)] + (x >> stores.pixel_shift)] =
+                    stores.byte;
+                moved = j;
+            } else {
+                run.then([&] {
+                    move_to_moved();
+                    platform::spend(platform::Work::scan_step, j + 1 - next);
+                    graphics::move_to(cell_x(j), cell_y(j));
+                    graphics::draw_planned(plan);
+                });
+                look();
+            }
+            next = j + 1u;
         }
-        if (next != cells) platform::spend(platform::Work::scan_step, cells - next);
+        if (next != cells && !run.add(scan_ticks * (cells - next))) {
+            run.then([&] {
+                move_to_moved();
+                platform::spend(platform::Work::scan_step, cells - next);
+            });
+            look();
+        }
     }
+    run.charge();
+    move_to_moved();
     runtime::release(cell.addr);
     runtime::release(phase_of);
 }

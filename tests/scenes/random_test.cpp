@@ -39,4 +39,19 @@ TEST(Random, RandBelowTakesTheNextValueModuloN) {
     EXPECT_EQ(scenes::rand16(), 62817) << "rand_below (1) did not step the generator";
 }
 
+// The multiply's quotient and remainder against the division's, for every
+// 16-bit value, by divisors where a too short multiplier would show first:
+// 1 and 2, powers of two and their neighbours, odd and large ones.
+TEST(Divisor, IsExactForEveryValue) {
+    for (const uint16_t n : {1, 2, 3, 5, 7, 75, 127, 128, 129, 641, 4095, 4096, 10500, 32767, 32768,
+                             32769, 43691, 65534, 65535}) {
+        const scenes::Divisor by{n};
+        int wrong = 0;
+        for (uint32_t x = 0; x <= 0xFFFF; ++x) {
+            if (by.quotient(uint16_t(x)) != x / n || by.remainder(uint16_t(x)) != x % n) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "n = " << n;
+    }
+}
+
 }  // namespace

@@ -98,6 +98,106 @@ TEST_F(TransitionTest, DissolvePhasesAreDealtInTurnThenShuffled) {
     EXPECT_EQ(runtime::data_area[three + 1], 0);
     EXPECT_EQ(runtime::data_area[three + 2], 2);
     runtime::release(three);
+
+    // The turns' bytes for any number of phases: more phases than cells,
+    // more than a byte holds (the byte wraps), 0 (the 16-bit count wraps:
+    // the cell's index as a byte), and a buffer that wraps at the data
+    // area's end.
+    struct Case {
+        uint16_t buffer, cells, phases;
+    };
+    constexpr std::array<Case, 6> cases{{
+        {0x4000, 5, 9},
+        {0x4000, 700, 300},
+        {0x4000, 1000, 0},
+        {0x4000, 1, 1},
+        {0x4000, 4097, 2},
+        {0xFFF0, 40, 3},
+    }};
+    for (const Case& c : cases) {
+        std::array<int, 256> want{}, got{};
+        for (uint32_t i = 0, phase = 0; i < c.cells; ++i) {
+            ++want[phase & 0xFF];
+            if (++phase == (c.phases == 0 ? 0x10000u : c.phases)) phase = 0;
+        }
+        scenes::deal_dissolve_phases(c.buffer, c.cells, c.phases);
+        for (uint16_t i = 0; i < c.cells; ++i) ++got[runtime::data_area[uint16_t(c.buffer + i)]];
+        EXPECT_EQ(got, want) << c.cells << " cells, " << c.phases << " phases";
+    }
+}
+
+// Where nothing watches the machine, the cells are drawn by stores and
+// their charges, the scan's and the generator's go in runs up to what falls
+// due: the dissolve must come out as the one a work hook watches, which
+// takes every charge and draw one by one. The same time, screen, position
+// and generator at the end and at events on the way, some falling due
+// exactly where a charge ends or a tick to either side, on each machine
+// kind; with exclusive-or and partly off the screen too (there the draws
+// go their own way).
+TEST(DissolveRuns, ComeOutAsWatchedChargeByCharge) {
+    struct Case {
+        uint16_t x, y, width, height, phases;
+        uint8_t xor_mode;
+    };
+    constexpr std::array<Case, 4> cases{{
+        {0, 31, 300, 140, 8, 0},
+        {8, 10, 13, 5, 1, 0},
+        {140, 59, 112, 76, 15, 1},
+        {300, 190, 40, 16, 3, 0},
+    }};
+    struct Seen {
+        uint64_t time;
+        Screen screen;
+        uint16_t x, y, lo, hi;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [] {
+        const graphics::GraphicsState& gs = graphics::gs;
+        return Seen{pc::current().now(), snapshot(),      gs.position_x,
+                    gs.position_y,       scenes::rand_lo, scenes::rand_hi};
+    };
+    // The dissolve from a fresh machine, with events at these ticks from
+    // its start: what each event saw, then the end; the charges it made.
+    const auto run = [&](pc::Kind kind, const Case& c, tinsel_test::Watching watching,
+                         const std::vector<uint64_t>& events, std::vector<uint64_t>* charge_ends) {
+        tinsel_test::TestMachine machine(kind, pc::Adapter::cga, watching);
+        graphics::set_mode(4);
+        graphics::select_palette(5);
+        graphics::gs.draw_colour = 2;
+        graphics::gs.xor_mode = c.xor_mode;
+        std::vector<Seen> seen_at;
+        const uint64_t start = machine.machine().now();
+        for (const uint64_t at : events) {
+            machine.machine().at(start + at, [&] { seen_at.push_back(seen()); });
+        }
+        graphics::move_to(c.x, c.y);
+        scenes::dissolve_fill(c.width, c.height, c.phases);
+        seen_at.push_back(seen());
+        if (charge_ends) {
+            for (const tinsel_test::Charge& charge : machine.charges()) {
+                if (charge.time > start) charge_ends->push_back(charge.time - start);
+            }
+        }
+        EXPECT_TRUE(heap_empty());
+        return seen_at;
+    };
+    for (const pc::Kind kind : {pc::Kind::pc, pc::Kind::jr, pc::Kind::at}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << ", dissolve " << c.width
+                                              << "x" << c.height << " at " << c.x << "," << c.y);
+            std::vector<uint64_t> ends;
+            run(kind, c, tinsel_test::Watching::ports_and_work, {}, &ends);
+            ASSERT_GT(ends.size(), 40u);
+            std::vector<uint64_t> events;
+            for (size_t i = ends.size() / 60, n = 0; i < ends.size(); i += ends.size() / 60 + 7) {
+                events.push_back(ends[i] + n++ % 3 - 1);  // a tick before, at, after
+            }
+            const std::vector<Seen> watched =
+                run(kind, c, tinsel_test::Watching::ports_and_work, events, nullptr);
+            EXPECT_EQ(watched.size(), events.size() + 1);
+            EXPECT_TRUE(run(kind, c, tinsel_test::Watching::nothing, events, nullptr) == watched);
+        }
+    }
 }
 
 // With one phase every cell is painted in index order: halfway through, the

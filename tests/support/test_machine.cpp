@@ -28,7 +28,8 @@ struct TestMachine::Script : pc::Frontend {
     }
 };
 
-TestMachine::TestMachine(pc::Kind kind, pc::Adapter adapter) : script_(std::make_unique<Script>()) {
+TestMachine::TestMachine(pc::Kind kind, pc::Adapter adapter, Watching watching)
+    : script_(std::make_unique<Script>()) {
     pc::Config config;
     config.kind = kind;
     config.adapter = adapter;
@@ -38,9 +39,16 @@ TestMachine::TestMachine(pc::Kind kind, pc::Adapter adapter) : script_(std::make
         reports_.append(text);
         reports_ += '\n';
     };
-    config.port_hook = [this](uint64_t time, uint16_t port, uint8_t value, bool write) {
-        ports_.push_back({time, port, value, write});
-    };
+    if (watching != Watching::nothing) {
+        config.port_hook = [this](uint64_t time, uint16_t port, uint8_t value, bool write) {
+            ports_.push_back({time, port, value, write});
+        };
+    }
+    if (watching == Watching::ports_and_work) {
+        config.work_hook = [this](platform::Work work, uint32_t count) {
+            charges_.push_back({machine_ ? machine_->now() : 0, work, count});
+        };
+    }
     machine_ = std::make_unique<pc::Machine>(std::move(config), *script_);
     pc::make_current(machine_.get());
     control::reset_program_state();
@@ -80,6 +88,9 @@ void TestMachine::add_default_file(std::string name, std::vector<uint8_t> bytes)
 
 std::vector<PortAccess>& TestMachine::ports() {
     return ports_;
+}
+std::vector<Charge>& TestMachine::charges() {
+    return charges_;
 }
 std::string TestMachine::console() const {
     return console_;

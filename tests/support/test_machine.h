@@ -28,10 +28,21 @@ struct PortAccess {
     uint8_t value;
     bool write;
 };
+struct Charge {  // a platform::spend as the work hook saw it, at its start
+    uint64_t time;
+    platform::Work work;
+    uint32_t count;
+};
+
+// What watches the machine: its ports (kept for ports()), its ports and
+// every charge (kept for charges()), or nothing, so that charges that reach
+// nothing due take their inline way and a port poll its one step.
+enum class Watching { ports, ports_and_work, nothing };
 
 class TestMachine {  // a current pc::Machine for one test, fresh program state
   public:
-    explicit TestMachine(pc::Kind kind = pc::Kind::pc, pc::Adapter adapter = pc::Adapter::cga);
+    explicit TestMachine(pc::Kind kind = pc::Kind::pc, pc::Adapter adapter = pc::Adapter::cga,
+                         Watching watching = Watching::ports);
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
@@ -42,6 +53,7 @@ class TestMachine {  // a current pc::Machine for one test, fresh program state
     const std::filesystem::path& dir() const;  // fresh temporary demo directory
     void add_default_file(std::string name, std::vector<uint8_t> bytes);  // served as default data
     std::vector<PortAccess>& ports();  // every port access since construction
+    std::vector<Charge>& charges();    // every charge since construction, when watched
     std::string console() const;       // text written through DOS (09h, handle writes)
     std::string reports() const;       // platform::report lines
 
@@ -54,6 +66,7 @@ class TestMachine {  // a current pc::Machine for one test, fresh program state
     std::unique_ptr<Script> script_;
     std::list<std::vector<uint8_t>> default_bytes_;
     std::vector<PortAccess> ports_;
+    std::vector<Charge> charges_;
     std::string console_;
     std::string reports_;
     std::unique_ptr<pc::Machine> machine_;
