@@ -136,10 +136,13 @@ void SpeakerStream::make_steps() {
             for (;;) {
                 Mark mark{renderer_, integral_, {call.until_ticks, call.changes_end, 0}};
                 steps_.clear();
-                mark.segment.samples =
-                    renderer_.next_steps(known, call.until_ticks, timeline_first_, steps_);
+                mark.segment.samples = renderer_.next_steps(known, call.until_ticks,
+                                                            timeline_first_, steps_, &touched_);
                 if (mark.segment.samples == 0) break;
-                integral_ = pc::SpeakerFilter::integral_after(integral_, steps_);
+                for (const auto [from, to] : touched_) {
+                    integral_ = pc::SpeakerFilter::integral_after(
+                        integral_, std::span(steps_).subspan(from, to - from));
+                }
                 piece.marks.push_back(mark);
                 recent_.push_back(std::move(mark));
                 if (recent_.size() > options_.warm_up_segments) recent_.pop_front();

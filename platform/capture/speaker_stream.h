@@ -117,6 +117,7 @@ class SpeakerStream {
     uint64_t timeline_first_ = 0;  // the number of timeline_[0]
     std::deque<Mark> recent_;
     std::vector<double> steps_;
+    std::vector<pc::SpeakerRenderer::Touched> touched_;  // where steps_ is not all +0
 
     // The sink thread's: the exact filters.
     pc::SpeakerFilter exact_;

@@ -396,12 +396,21 @@ void SpeakerRenderer::step(uint64_t time, double level) {
     const int phase = std::min(int(position), phases - 1);
     const double w = position - phase;
     const size_t row = size_t(phase) * taps;
-    add_step_here(work_ + size_t(whole + 1 - next_sample_), &kernel_->rows[row],
-                  &kernel_->slopes[row], w, height);
+    const size_t at = size_t(whole + 1 - next_sample_);
+    add_step_here(work_ + at, &kernel_->rows[row], &kernel_->slopes[row], w, height);
+    if (touched_) {
+        const size_t to = std::min(at + taps, work_count_);
+        if (!touched_->empty() && at <= touched_->back().to) {
+            touched_->back().to = std::max(touched_->back().to, to);
+        } else if (at < to) {
+            touched_->push_back({at, to});
+        }
+    }
 }
 
 size_t SpeakerRenderer::next_steps(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
-                                   uint64_t first_event, std::vector<double>& steps) {
+                                   uint64_t first_event, std::vector<double>& steps,
+                                   std::vector<Touched>* touched) {
     const uint64_t end =
         uint64_t((unsigned __int128)until_ticks * unsigned(rate_hz_) / master_hz) + 1;
     if (next_sample_ >= end) return 0;
@@ -418,7 +427,16 @@ size_t SpeakerRenderer::next_steps(std::span<const SpeakerEvent> all_events, uin
     const size_t at = steps.size();
     steps.resize(at + count + taps);
     work_ = &steps[at];
+    work_count_ = count;
     std::copy(pending_.begin(), pending_.end(), work_);
+    touched_ = touched;
+    if (touched) {
+        touched->clear();
+        const auto carried =
+            std::find_if(pending_.rbegin(), pending_.rend(), [](double step) { return step != 0; });
+        const size_t to = std::min(size_t(pending_.rend() - carried), count);
+        if (to > 0) touched->push_back({0, to});
+    }
     // Changes up to the time rendered, whose steps begin inside this segment.
     const auto in_block = [&](uint64_t time) {
         return (unsigned __int128)time * unsigned(rate_hz_) <
@@ -440,6 +458,7 @@ size_t SpeakerRenderer::next_steps(std::span<const SpeakerEvent> all_events, uin
         step(time, speaker_level());
     }
     std::copy(work_ + count, work_ + count + taps, pending_.begin());
+    touched_ = nullptr;
     steps.resize(at + count);
     next_sample_ = block_end;
     return count;

@@ -89,8 +89,17 @@ class SpeakerRenderer {
     // the time is reached). A SpeakerFilter run on each segment in turn makes
     // what render() makes. A copy of the renderer, called with the same
     // times, makes the same segments from where it was copied.
+    //
+    // touched, if given, is set to where the segment's steps may be other
+    // than +0 (counted from the segment's first, in order, apart): where the
+    // steps carried over from the last segment and each change's lie. The
+    // rest are +0, which the running sum may pass over.
+    struct Touched {
+        size_t from, to;
+    };
     size_t next_steps(std::span<const SpeakerEvent> events, uint64_t until_ticks,
-                      uint64_t first_event, std::vector<double>& steps);
+                      uint64_t first_event, std::vector<double>& steps,
+                      std::vector<Touched>* touched = nullptr);
 
     // The number of changes rendered, counted from the first ever.
     uint64_t events_rendered() const { return next_event_; }
@@ -121,6 +130,8 @@ class SpeakerRenderer {
     double level_ = 0;             // the level as last stepped
     std::vector<double> pending_;  // band-limited steps from next_sample_ on
     double* work_ = nullptr;       // the segment's steps being made
+    size_t work_count_ = 0;        // of its samples
+    std::vector<Touched>* touched_ = nullptr;
     std::vector<double> steps_;
     SpeakerFilter filter_;
 };

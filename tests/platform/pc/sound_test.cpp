@@ -320,3 +320,56 @@ TEST(SpeakerFilter, TheStepsSumIsTheOneAfterAnother) {
         }
     }
 }
+
+// Outside where a segment's steps are said to be touched they are +0, to
+// the bit, whatever the times rendered up to (short segments carry steps
+// over into the next), so the running sum over the touched ones alone is
+// the sum over all: for tones, silences, toggling and a tone above hearing.
+TEST(SpeakerRenderer, StepsOutsideTheTouchedAreZero) {
+    auto events = power_on();
+    uint64_t t = at_ms(2);
+    for (int i = 0; i < 30; ++i) {
+        events.push_back({t, 0x03, uint16_t(400 + 977 * i % 9000), 3});
+        events.push_back({t += at_ms(7 + i % 5 * 9), 0x00, 700, 3});
+        for (int k = 0; k < (i % 4 == 0 ? 12 : 0); ++k)
+            events.push_back({t += at_ms(0.3), uint8_t(k % 2 ? 0 : 2), 0, 3});
+        t += at_ms(i % 3 * 70);
+    }
+    events.push_back({t, 0x03, 25, 3});
+    events.push_back({t + at_ms(40), 0x00, 25, 3});
+    const uint64_t end = t + at_ms(120);
+    for (const uint64_t stride : {at_ms(1000), at_ms(0.3), at_ms(7.77)}) {
+        pc::SpeakerRenderer renderer;
+        std::vector<double> steps;
+        std::vector<pc::SpeakerRenderer::Touched> touched;
+        double all = 0, touched_only = 0;
+        size_t segments = 0, touched_steps = 0;
+        for (uint64_t now = 0; now < end;) {
+            now = std::min(end, now + stride);
+            size_t known = 0;
+            while (known < events.size() && events[known].time <= now) ++known;
+            const auto so_far = std::span(events).first(known);
+            steps.clear();
+            while (const size_t n = renderer.next_steps(so_far, now, 0, steps, &touched)) {
+                const auto segment = std::span(steps).last(n);
+                size_t from = 0;
+                for (const auto& [a, b] : touched) {
+                    ASSERT_TRUE(from <= a && a < b && b <= n) << segments;
+                    for (size_t i = from; i < a; ++i)
+                        ASSERT_EQ(std::bit_cast<uint64_t>(segment[i]), 0u) << segments << " " << i;
+                    touched_only =
+                        pc::SpeakerFilter::integral_after(touched_only, segment.subspan(a, b - a));
+                    touched_steps += b - a;
+                    from = b;
+                }
+                for (size_t i = std::min(from, n); i < n; ++i)
+                    ASSERT_EQ(std::bit_cast<uint64_t>(segment[i]), 0u) << segments << " " << i;
+                all = pc::SpeakerFilter::integral_after(all, segment);
+                ++segments;
+            }
+        }
+        EXPECT_EQ(std::bit_cast<uint64_t>(touched_only), std::bit_cast<uint64_t>(all));
+        EXPECT_GT(touched_steps, 0u);
+        EXPECT_LT(touched_steps * 2, size_t((end * pc::sound_rate_hz) / pc::master_hz));
+    }
+}
