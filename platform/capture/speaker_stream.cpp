@@ -53,7 +53,7 @@ struct SpeakerStream::Piece {
 
 unsigned speaker_stream_workers() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 3 ? cores - 3 : 1u, 1u, 3u);
+    return std::clamp(cores > 3 ? cores - 3 : 1u, 1u, 5u);
 }
 
 SpeakerStream::SpeakerStream(Sink sink, Options options)

@@ -41,7 +41,8 @@
 namespace capture {
 
 // The filters' threads: the cores beside the machine's, the steps' and the
-// sink's, at most 3.
+// sink's, at most 5 (more gain nothing measurable: the steps thread is then
+// the busiest).
 unsigned speaker_stream_workers();
 
 struct SpeakerStreamOptions {
