@@ -46,6 +46,40 @@ class ChargeRun {
     uint64_t room_ = platform::clear_ticks(), used_ = 0;
 };
 
+// Random numbers below n, as rand_below(n) makes them, charged in a run on
+// a copy of the generator's state (rand_lo, rand_hi would be stored and
+// read again for every number), which goes back for a number made by
+// rand_below and at the end.
+class RandomsBelow {
+  public:
+    explicit RandomsBelow(uint16_t n) : n_(n), below_(n) {}
+    RandomsBelow(const RandomsBelow&) = delete;
+    RandomsBelow& operator=(const RandomsBelow&) = delete;
+    ~RandomsBelow() {
+        rand_lo = lo_;
+        rand_hi = hi_;
+        run_.charge();
+    }
+    [[gnu::always_inline]] uint16_t next() {
+        if (run_.add(ticks_)) [[likely]]
+            return below_.remainder(rand16_uncharged(lo_, hi_));
+        rand_lo = lo_;
+        rand_hi = hi_;
+        uint16_t r = 0;
+        run_.then([&] { r = rand_below(n_); });
+        lo_ = rand_lo;
+        hi_ = rand_hi;
+        return r;
+    }
+
+  private:
+    uint16_t n_;
+    Divisor below_;
+    uint64_t ticks_ = platform::work_ticks(platform::Work::random);
+    ChargeRun run_;
+    uint16_t lo_ = rand_lo, hi_ = rand_hi;
+};
+
 }  // namespace
 
 void deal_dissolve_phases(uint16_t phase_of, uint16_t cells, uint16_t phases) {
@@ -65,29 +99,13 @@ void deal_dissolve_phases(uint16_t phase_of, uint16_t cells, uint16_t phases) {
     }
     if (cells == 0) return;
     // Every cell swaps with one drawn from the whole range, not from i on:
-    // not a uniform shuffle, but it is the pattern the viewer knows. The
-    // values charged in runs are made on a copy of the generator's state.
-    const uint64_t random_ticks = platform::work_ticks(platform::Work::random);
-    const Divisor below{cells};
-    ChargeRun run;
-    uint16_t lo = rand_lo, hi = rand_hi;
+    // not a uniform shuffle, but it is the pattern the viewer knows.
+    RandomsBelow partner{cells};
     for (uint16_t i = 0; i < cells; ++i) {
-        uint16_t r = 0;
-        if (run.add(random_ticks)) {
-            r = below.remainder(rand16_uncharged(lo, hi));
-        } else {
-            rand_lo = lo;
-            rand_hi = hi;
-            run.then([&] { r = rand_below(cells); });
-            lo = rand_lo;
-            hi = rand_hi;
-        }
+        const uint16_t r = partner.next();
         std::swap(data_area[static_cast<uint16_t>(phase_of + i)],
                   data_area[static_cast<uint16_t>(phase_of + r)]);
     }
-    rand_lo = lo;
-    rand_hi = hi;
-    run.charge();
 }
 
 void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
@@ -265,10 +283,11 @@ void reveal_prepare(Picture picture) {
     // Safe form: with fewer than two data bytes there is no pair of different
     // entries to swap (the redraw would never end), so the order stays as made.
     if (count < 2) return;
+    RandomsBelow entry{count};
     for (uint16_t n = 0; n < count; ++n) {
-        const uint16_t a = rand_below(count);
-        uint16_t b = rand_below(count);
-        while (b == a) b = rand_below(count);
+        const uint16_t a = entry.next();
+        uint16_t b = entry.next();
+        while (b == a) b = entry.next();
         const uint16_t held = order_entry(a);
         set_order_entry(a, order_entry(b));
         set_order_entry(b, held);

@@ -7,6 +7,7 @@
 #include <array>
 #include <numeric>
 #include <optional>
+#include <string_view>
 
 #include "graphics/modes.h"
 #include "graphics/picture.h"
@@ -126,38 +127,45 @@ TEST_F(TransitionTest, DissolvePhasesAreDealtInTurnThenShuffled) {
     }
 }
 
-// Where nothing watches the machine, the cells are drawn by stores and
-// their charges, the scan's and the generator's go in runs up to what falls
-// due: the dissolve must come out as the one a work hook watches, which
-// takes every charge and draw one by one. The same time, screen, position
-// and generator at the end and at events on the way, some falling due
-// exactly where a charge ends or a tick to either side, on each machine
-// kind; with exclusive-or and partly off the screen too (there the draws
-// go their own way).
-TEST(DissolveRuns, ComeOutAsWatchedChargeByCharge) {
+// Where nothing watches the machine, a dissolve's cells are drawn by
+// stores, and its charges (the scan's, the draws', the generator's) and a
+// reveal order's go in runs up to what falls due: each must come out as
+// the one a work hook watches, which takes every charge and draw one by
+// one. The same time, screen, data area, position and generator at the end
+// and at events on the way, falling due where a charge ends or a tick to
+// either side, on each machine kind; a dissolve with exclusive-or and one
+// partly off the screen too (there the draws go their own way).
+TEST(ChargeRuns, ComeOutAsWatchedChargeByCharge) {
     struct Case {
+        bool reveal;  // reveal_prepare of a picture width x height, or the dissolve
         uint16_t x, y, width, height, phases;
         uint8_t xor_mode;
     };
-    constexpr std::array<Case, 4> cases{{
-        {0, 31, 300, 140, 8, 0},
-        {8, 10, 13, 5, 1, 0},
-        {140, 59, 112, 76, 15, 1},
-        {300, 190, 40, 16, 3, 0},
+    constexpr std::array<Case, 6> cases{{
+        {false, 0, 31, 300, 140, 8, 0},
+        {false, 8, 10, 13, 5, 1, 0},
+        {false, 140, 59, 112, 76, 15, 1},
+        {false, 300, 190, 40, 16, 3, 0},
+        {true, 0, 0, 160, 50, 0, 0},
+        {true, 0, 0, 40, 4, 0, 0},
     }};
     struct Seen {
         uint64_t time;
         Screen screen;
+        size_t data_area;
         uint16_t x, y, lo, hi;
         bool operator==(const Seen&) const = default;
     };
     const auto seen = [] {
         const graphics::GraphicsState& gs = graphics::gs;
-        return Seen{pc::current().now(), snapshot(),      gs.position_x,
+        const auto& data = runtime::data_area;
+        const size_t data_hash = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        return Seen{pc::current().now(), snapshot(),      data_hash,      gs.position_x,
                     gs.position_y,       scenes::rand_lo, scenes::rand_hi};
     };
-    // The dissolve from a fresh machine, with events at these ticks from
-    // its start: what each event saw, then the end; the charges it made.
+    // The case on a fresh machine, with events at these ticks from its
+    // start: what each event saw, then the end; the charges it made.
     const auto run = [&](pc::Kind kind, const Case& c, tinsel_test::Watching watching,
                          const std::vector<uint64_t>& events, std::vector<uint64_t>* charge_ends) {
         tinsel_test::TestMachine machine(kind, pc::Adapter::cga, watching);
@@ -165,26 +173,37 @@ TEST(DissolveRuns, ComeOutAsWatchedChargeByCharge) {
         graphics::select_palette(5);
         graphics::gs.draw_colour = 2;
         graphics::gs.xor_mode = c.xor_mode;
+        const graphics::Picture picture =
+            c.reveal ? heap_picture(patterned("p", c.width, c.height, 5)) : graphics::Picture{};
         std::vector<Seen> seen_at;
         const uint64_t start = machine.machine().now();
         for (const uint64_t at : events) {
             machine.machine().at(start + at, [&] { seen_at.push_back(seen()); });
         }
         graphics::move_to(c.x, c.y);
-        scenes::dissolve_fill(c.width, c.height, c.phases);
+        if (c.reveal) {
+            scenes::reveal_prepare(picture);
+        } else {
+            scenes::dissolve_fill(c.width, c.height, c.phases);
+        }
         seen_at.push_back(seen());
         if (charge_ends) {
             for (const tinsel_test::Charge& charge : machine.charges()) {
                 if (charge.time > start) charge_ends->push_back(charge.time - start);
             }
         }
+        if (c.reveal) {
+            scenes::reveal_release();
+            runtime::release(picture.addr);
+        }
         EXPECT_TRUE(heap_empty());
         return seen_at;
     };
     for (const pc::Kind kind : {pc::Kind::pc, pc::Kind::jr, pc::Kind::at}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << ", dissolve " << c.width
-                                              << "x" << c.height << " at " << c.x << "," << c.y);
+            SCOPED_TRACE(::testing::Message()
+                         << "kind " << int(kind) << (c.reveal ? ", reveal " : ", dissolve ")
+                         << c.width << "x" << c.height << " at " << c.x << "," << c.y);
             std::vector<uint64_t> ends;
             run(kind, c, tinsel_test::Watching::ports_and_work, {}, &ends);
             ASSERT_GT(ends.size(), 40u);
