@@ -118,14 +118,37 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
     // Each phase scans every cell for its own. The cells of each phase
     // byte, in scan order, are listed once (sorted by counting), so that a
     // phase visits only its own; the scan's cost is still charged cell by
-    // cell between them.
+    // cell between them. The cells go in four quarters, each with places of
+    // its own in every phase's list, side by side: four chains of stores
+    // to the places at once take about two thirds of the time of one.
+    std::vector<uint8_t> phase(cells);
+    for (uint16_t j = 0; j < cells; ++j) phase[j] = data_area[uint16_t(phase_of + j)];
+    const uint32_t quarter = cells / 4u;
+    const auto quarter_end = [&](uint32_t q) { return q == 3 ? cells : (q + 1) * quarter; };
+    std::array<std::array<uint32_t, 256>, 4> place{};  // by quarter and phase byte
+    for (uint32_t q = 0; q < 4; ++q) {
+        for (uint32_t j = q * quarter; j < quarter_end(q); ++j) ++place[q][phase[j]];
+    }
     std::array<uint32_t, 257> starts{};  // phase byte p's cells: [starts[p], starts[p + 1])
-    for (uint16_t j = 0; j < cells; ++j) ++starts[data_area[uint16_t(phase_of + j)] + 1u];
-    for (size_t p = 1; p < starts.size(); ++p) starts[p] += starts[p - 1];
+    uint32_t at = 0;
+    for (size_t p = 0; p < 256; ++p) {
+        starts[p] = at;
+        for (std::array<uint32_t, 256>& in_quarter : place) {
+            const uint32_t count = in_quarter[p];
+            in_quarter[p] = at;
+            at += count;
+        }
+    }
+    starts[256] = at;
     std::vector<uint16_t> listed(cells);
-    std::array<uint32_t, 256> filled{};
-    std::copy_n(starts.begin(), filled.size(), filled.begin());
-    for (uint16_t j = 0; j < cells; ++j) listed[filled[data_area[uint16_t(phase_of + j)]]++] = j;
+    const auto list = [&](uint32_t q, uint32_t j) { listed[place[q][phase[j]]++] = uint16_t(j); };
+    for (uint32_t j = 0; j < quarter; ++j) {
+        list(0, j);
+        list(1, j + quarter);
+        list(2, j + 2 * quarter);
+        list(3, j + 3 * quarter);
+    }
+    for (uint32_t j = 4 * quarter; j < cells; ++j) list(3, j);
 
     // Cell j, in row j / cols and column j % cols of the rectangle.
     const Divisor per_row{std::max<uint16_t>(cols, 1)};
