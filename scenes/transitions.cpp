@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -121,8 +122,8 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
     // cell between them. The cells go in four quarters, each with places of
     // its own in every phase's list, side by side: four chains of stores
     // to the places at once take about two thirds of the time of one.
-    std::vector<uint8_t> phase(cells);
-    for (uint16_t j = 0; j < cells; ++j) phase[j] = data_area[uint16_t(phase_of + j)];
+    const std::span<const uint8_t> block = runtime::bytes_at(phase_of, cells);
+    const std::vector<uint8_t> phase(block.begin(), block.end());
     const uint32_t quarter = cells / 4u;
     const auto quarter_end = [&](uint32_t q) { return q == 3 ? cells : (q + 1) * quarter; };
     std::array<std::array<uint32_t, 256>, 4> place{};  // by quarter and phase byte
@@ -164,24 +165,32 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
                                 platform::work_ticks(platform::Work::copy_byte);
     // While the whole rectangle lies inside the screen for the plan (no
     // cell's place wraps in 16 bits), a cell drawn as draw_planned would
-    // draw it is a store, and its charges go in a run with the scan's.
-    struct Stores {
-        bool on = false;
-        uint8_t byte = 0, pixel_shift = 0;
-        uint16_t x = 0, y = 0;  // the first cell's place for the plan
-        const uint16_t* rows = nullptr;
-    } stores;
+    // draw it is a store to its screen byte, worked out for every cell
+    // first, and its charges go in a run with the scan's.
+    const graphics::GraphicsState& gs = graphics::gs;
+    const uint16_t plan_x = static_cast<uint16_t>(x0 + plan.x_offset);
+    const uint16_t plan_y = static_cast<uint16_t>(y0 + plan.y_offset);
+    const uint32_t right = plan_x + 4u * (std::max<uint16_t>(cols, 1) - 1u);
+    const std::span<const uint16_t> rows = gs.row_table;
+    const uint8_t pixel_shift = gs.pixel_shift;
+    const bool inside = plan.picture && plan.one_byte &&
+                        uint32_t{plan_y} + height <= plan.rows_end && right <= 0xFFFF &&
+                        (right >> pixel_shift) < plan.columns_end && plan.screen.size() <= 0x10000;
+    std::vector<uint16_t> screen_byte(inside ? cells : 0);  // cell j's place in the screen
+    for (uint32_t row = 0, j = 0; row < height && inside; ++row) {
+        const uint16_t row_offset = rows[plan_y + row];
+        for (uint32_t column = 0; column < cols; ++column, ++j) {
+            screen_byte[j] =
+                static_cast<uint16_t>(row_offset + ((plan_x + 4 * column) >> pixel_shift));
+        }
+    }
+    bool stores = false;
+    uint8_t byte = 0;
+    // Whether the cells are stores, again after anything else ran.
     const auto look = [&] {
-        const graphics::GraphicsState& gs = graphics::gs;
-        stores.x = static_cast<uint16_t>(x0 + plan.x_offset);
-        stores.y = static_cast<uint16_t>(y0 + plan.y_offset);
-        stores.pixel_shift = gs.pixel_shift;
-        stores.rows = gs.row_table.data();
-        const uint32_t right = stores.x + 4u * (std::max<uint16_t>(cols, 1) - 1u);
-        stores.on = plan.picture && plan.one_byte && gs.xor_mode != 1 &&
-                    uint32_t{stores.y} + height <= plan.rows_end && right <= 0xFFFF &&
-                    (right >> stores.pixel_shift) < plan.columns_end;
-        stores.byte = stores.on ? plan.source[0] : uint8_t{0};
+        stores = inside && gs.xor_mode != 1 && gs.pixel_shift == pixel_shift &&
+                 gs.row_table.data() == rows.data() && gs.row_table.size() == rows.size();
+        byte = stores ? plan.source[0] : uint8_t{0};
     };
     look();
     uint8_t* const screen = plan.screen.data();
@@ -197,12 +206,8 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
         const uint32_t end = starts[p + 1u];
         for (uint32_t i = starts[p]; i < end; ++i) {
             const uint16_t j = listed[i];
-            if (stores.on && run.add(scan_ticks * (j + 1u - next) + draw_ticks)) {
-                const uint16_t row = per_row.quotient(j);
-                const uint16_t column = static_cast<uint16_t>(j - row * cols);
-                const uint16_t x = static_cast<uint16_t>(stores.x + 4 * column);
-                screen[stores.rows[uint16_t(stores.y + row)] + (x >> stores.pixel_shift)] =
-                    stores.byte;
+            if (stores && run.add(scan_ticks * (j + 1u - next) + draw_ticks)) {
+                screen[screen_byte[j]] = byte;
                 moved = j;
             } else {
                 run.then([&] {
