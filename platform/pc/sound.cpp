@@ -3,7 +3,6 @@
 #include "platform/pc/sound.h"
 
 #include <algorithm>
-#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -312,20 +311,42 @@ void SpeakerFilter::run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run&
 
 #endif
 
+namespace {
+
+// The running sum's steps are looked at this many at a time.
+constexpr size_t sum_block = 8;
+
+// sum_block steps, all +0: every bit 0.
+bool all_plus_zero(const double* steps) {
+    static_assert(sum_block == 8);
+#if defined(__SSE2__)
+    const __m128d any = _mm_or_pd(_mm_or_pd(_mm_loadu_pd(steps), _mm_loadu_pd(steps + 2)),
+                                  _mm_or_pd(_mm_loadu_pd(steps + 4), _mm_loadu_pd(steps + 6)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(any), _mm_setzero_si128())) == 0xFFFF;
+#else
+    uint64_t any = 0;
+    for (size_t k = 0; k < sum_block; ++k) {
+        uint64_t bits = 0;  // std::bit_cast, which not every library here has
+        std::memcpy(&bits, &steps[k], sizeof bits);
+        any |= bits;
+    }
+    return any == 0;
+#endif
+}
+
+}  // namespace
+
 // Adding a zero changes no sum that starts at +0 (it is never -0 after),
 // so a block of eight that are all +0 is passed over in one test, and the
 // zeros within a block with a step in it are added like the steps: four
 // fifths of a long run's steps are zeros, in long runs, and the adds of
 // the steps are a chain that no test may lengthen.
 double SpeakerFilter::integral_after(double integral, std::span<const double> steps) {
-    constexpr size_t block = 8;
     const double* step = steps.data();
     size_t i = 0;
-    for (; i + block <= steps.size(); i += block) {
-        uint64_t any = 0;
-        for (size_t k = 0; k < block; ++k) any |= std::bit_cast<uint64_t>(step[i + k]);
-        if (any == 0) continue;
-        for (size_t k = 0; k < block; ++k) integral += step[i + k];
+    for (; i + sum_block <= steps.size(); i += sum_block) {
+        if (all_plus_zero(&step[i])) continue;
+        for (size_t k = 0; k < sum_block; ++k) integral += step[i + k];
     }
     for (; i < steps.size(); ++i) integral += step[i];
     return integral;
