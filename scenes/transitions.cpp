@@ -177,11 +177,16 @@ void dissolve_fill(uint16_t width, uint16_t height, uint16_t phases) {
                         uint32_t{plan_y} + height <= plan.rows_end && right <= 0xFFFF &&
                         (right >> pixel_shift) < plan.columns_end && plan.screen.size() <= 0x10000;
     std::vector<uint16_t> screen_byte(inside ? cells : 0);  // cell j's place in the screen
-    for (uint32_t row = 0, j = 0; row < height && inside; ++row) {
+    for (uint32_t row = 0; row < height && inside; ++row) {
         const uint16_t row_offset = rows[plan_y + row];
-        for (uint32_t column = 0; column < cols; ++column, ++j) {
-            screen_byte[j] =
-                static_cast<uint16_t>(row_offset + ((plan_x + 4 * column) >> pixel_shift));
+        uint16_t* const out = &screen_byte[row * cols];
+        if (pixel_shift == 2) {  // four pixels a byte: a cell a byte
+            const uint32_t first = row_offset + (plan_x >> 2);
+            for (uint32_t column = 0; column < cols; ++column)
+                out[column] = uint16_t(first + column);
+        } else {
+            for (uint32_t column = 0; column < cols; ++column)
+                out[column] = uint16_t(row_offset + ((plan_x + 4 * column) >> pixel_shift));
         }
     }
     bool stores = false;

@@ -140,12 +140,14 @@ TEST(ChargeRuns, ComeOutAsWatchedChargeByCharge) {
         bool reveal;  // reveal_prepare of a picture width x height, or the dissolve
         uint16_t x, y, width, height, phases;
         uint8_t xor_mode;
+        uint8_t mode = 4;  // 5: eight pixels a byte, two cells to a byte
     };
-    constexpr std::array<Case, 6> cases{{
+    constexpr std::array<Case, 7> cases{{
         {false, 0, 31, 300, 140, 8, 0},
         {false, 8, 10, 13, 5, 1, 0},
         {false, 140, 59, 112, 76, 15, 1},
         {false, 300, 190, 40, 16, 3, 0},
+        {false, 2, 20, 600, 30, 5, 0, 5},
         {true, 0, 0, 160, 50, 0, 0},
         {true, 0, 0, 40, 4, 0, 0},
     }};
@@ -169,9 +171,9 @@ TEST(ChargeRuns, ComeOutAsWatchedChargeByCharge) {
     const auto run = [&](pc::Kind kind, const Case& c, tinsel_test::Watching watching,
                          const std::vector<uint64_t>& events, std::vector<uint64_t>* charge_ends) {
         tinsel_test::TestMachine machine(kind, pc::Adapter::cga, watching);
-        graphics::set_mode(4);
-        graphics::select_palette(5);
-        graphics::gs.draw_colour = 2;
+        graphics::set_mode(c.mode);
+        if (c.mode == 4) graphics::select_palette(5);
+        graphics::gs.draw_colour = c.mode == 5 ? 1 : 2;
         graphics::gs.xor_mode = c.xor_mode;
         const graphics::Picture picture =
             c.reveal ? heap_picture(patterned("p", c.width, c.height, 5)) : graphics::Picture{};
@@ -203,7 +205,8 @@ TEST(ChargeRuns, ComeOutAsWatchedChargeByCharge) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message()
                          << "kind " << int(kind) << (c.reveal ? ", reveal " : ", dissolve ")
-                         << c.width << "x" << c.height << " at " << c.x << "," << c.y);
+                         << c.width << "x" << c.height << " at " << c.x << "," << c.y << " in mode "
+                         << int(c.mode));
             std::vector<uint64_t> ends;
             run(kind, c, tinsel_test::Watching::ports_and_work, {}, &ends);
             ASSERT_GT(ends.size(), 40u);
