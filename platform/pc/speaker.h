@@ -34,7 +34,7 @@ class Speaker {
     std::vector<SpeakerEvent> timeline;
 
   private:
-    void record();
+    void record(uint8_t port61, uint16_t divisor, uint8_t mode);  // the state now
 
     const Clock& clock_;
     uint8_t port61_ = 0;
