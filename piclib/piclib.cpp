@@ -157,7 +157,12 @@ graphics::Picture read_packed(int handle, std::span<const uint8_t> head) {
     // Safe form: a picture whose block would pass 64 KB loads nothing.
     if (total + total / 128 > 0xFFFF) return {};
     const uint16_t size = static_cast<uint16_t>(total);
-    const uint16_t block = runtime::alloc(static_cast<uint16_t>(size + size / 128));
+    // Every byte of the block is written below: the header, the pixels
+    // (unpacked, or 0 where the stream does not reach), and the tail behind
+    // them, which stays 0; so the host does not zero it first. The block
+    // and the charge are alloc's.
+    const uint16_t block = runtime::alloc_overwritten(static_cast<uint16_t>(size + size / 128));
+    std::fill_n(runtime::data_area.begin() + block + size, size / 128, uint8_t{0});
 
     // The Picture header: its own size, the fields of the file, the bits per pixel.
     runtime::set_word_at(block, size);
@@ -173,7 +178,10 @@ graphics::Picture read_packed(int handle, std::span<const uint8_t> head) {
         // The stream goes into the tail of the block and is unpacked forward
         // over itself, so that no second buffer is needed.
         const uint16_t stream = static_cast<uint16_t>(data_end - stream_length);
-        platform::dos_read(handle, runtime::bytes_at(stream, stream_length));
+        const int got = platform::dos_read(handle, runtime::bytes_at(stream, stream_length));
+        // What a short read leaves out is unpacked as 0, as from a zeroed block.
+        std::fill(runtime::data_area.begin() + stream + std::max(got, 0),
+                  runtime::data_area.begin() + data_end, uint8_t{0});
         written = punpack(stream, static_cast<uint16_t>(data_end), static_cast<uint16_t>(data),
                           static_cast<uint16_t>(data_end));
     } else {

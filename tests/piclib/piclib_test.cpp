@@ -293,6 +293,44 @@ TEST(Unpacking, LongStreamsUnpackInPlaceAsFromACopy) {
     }
 }
 
+// A packed record loaded into a block that held other bytes: the whole
+// block, its tail behind the pixels included, is what a block of a heap
+// that never held anything gets, also where the file ends inside the
+// stream (the bytes not read unpack as 0) or right after the header.
+TEST(Loading, APackedRecordFillsItsWholeBlockWhatTheBlockHeldBefore) {
+    const fmt::PictureData picture = sample(120, 40, 2);
+    const Bytes record = fmt::packed_record(picture, fmt::pack_stream(picture.data));
+    const Bytes long_stream = packed_record(8, 2, 2, Bytes(40, 0x11));  // longer than its 4 bytes
+    struct Case {
+        const char* what;
+        Bytes record;
+    } cases[] = {
+        {"whole", record},
+        {"cut inside the stream", Bytes(record.begin(), record.begin() + 12 + 90)},
+        {"cut after the header", Bytes(record.begin(), record.begin() + 12)},
+        {"a stream longer than the data", long_stream},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto load = [&](bool junk_first) {
+            tinsel_test::TestMachine m;
+            write_bytes(m.dir() / "held.pl", raw_library({{"p", c.record}}));
+            piclib::plopen("held");
+            if (junk_first) {
+                const uint16_t junk = runtime::alloc(0x3000);
+                std::fill_n(runtime::data_area.begin() + junk, 0x3000, uint8_t{0xA5});
+                runtime::release(junk);
+            }
+            const graphics::Picture p = piclib::pload("p");
+            return std::pair{p.addr, block_bytes(p, p.size() + p.size() / 128u)};  // alloc's bytes
+        };
+        const auto [fresh_at, fresh] = load(false);
+        const auto [held_at, held] = load(true);
+        EXPECT_EQ(held_at, fresh_at);
+        EXPECT_EQ(held, fresh);
+    }
+}
+
 TEST(Loading, AStoredRecordIsReadByItsSizeWord) {
     // Six bytes more than the picture's data: they are read into the block too.
     const fmt::PictureData picture = sample(8, 2, 2);
