@@ -244,11 +244,6 @@ void write_cursor_location(uint16_t location) {
     write_crtc(0x0F, static_cast<uint8_t>(location));
 }
 
-std::span<uint8_t> screen_buffer() {
-    const std::span<uint8_t> memory = platform::video_memory(gs.video_segment);
-    return memory.first(std::min<std::size_t>(memory.size(), current_mode().buffer_bytes));
-}
-
 void reset_state() {
     gs = GraphicsState{};
 }

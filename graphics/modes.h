@@ -7,11 +7,13 @@
 // palettes of mode 4 (palette_table); the CRT controller's cursor location.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 
 #include "graphics/pixels.h"
+#include "platform/platform.h"
 
 namespace graphics {
 
@@ -121,8 +123,15 @@ void set_no_retrace_wait(uint8_t flag);
 uint16_t read_cursor_location();
 void write_cursor_location(uint16_t location);
 
-// The video memory of the current mode, cut to its buffer size.
-std::span<uint8_t> screen_buffer();
+// The video memory of the current mode, cut to its buffer size. Inline,
+// and the adapter's memory without a call, for the pixel writers.
+inline std::span<uint8_t> screen_buffer() {
+    const std::span<uint8_t> memory =
+        gs.video_segment == 0xB800 && !platform::adapter_memory.empty()
+            ? platform::adapter_memory
+            : platform::video_memory(gs.video_segment);
+    return memory.first(std::min<std::size_t>(memory.size(), current_mode().buffer_bytes));
+}
 
 // The package's start values, as loading the program gives them, the
 // standard-output hook (DOS until the first set_mode) included.

@@ -46,6 +46,9 @@ void poke(uint16_t segment, uint16_t offset, uint8_t value);
 // Video memory: 16 KB at segment 0xB800, or the 32 KB page at 0x1800 (on the
 // gate-array machine only). Any other segment gives an empty span.
 std::span<uint8_t> video_memory(uint16_t segment);
+// video_memory(0xB800) of the current machine, which sets it as it becomes
+// current (empty while none is), for a pixel's byte reached without a call.
+inline std::span<uint8_t> adapter_memory;
 
 // ---- BIOS video services, interrupt 10h. ----
 void bios_set_mode(uint8_t bios_mode);                       // AH=00h, clears video memory

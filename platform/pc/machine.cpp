@@ -25,6 +25,8 @@ void set_current(Machine* machine) {
     current_machine = machine;
     current_board = machine ? &machine->impl() : nullptr;
     platform::work_clock = machine ? &machine->impl().clock : &platform::no_work_clock;
+    platform::adapter_memory =
+        machine ? std::span<uint8_t>(machine->impl().memory.vram) : std::span<uint8_t>();
 }
 
 // The time-of-day count's day: 1,573,040 ticks of 65,536 timer counts.

@@ -219,6 +219,32 @@ TEST(Machine, OnlyMachinesThatExistedAreBuilt) {
     }
 }
 
+// The adapter's memory that platform.h holds for the pixel writers is the
+// current machine's video_memory(0xB800), whichever machine that is, and
+// none once no machine is current or the current one is gone.
+TEST(Machine, TheAdapterMemoryIsTheCurrentMachines) {
+    pc::Frontend frontend;
+    pc::Config config;
+    config.demo_dir = std::filesystem::temp_directory_path();
+    pc::Machine first(config, frontend);
+    {
+        config.kind = pc::Kind::jr;
+        pc::Machine second(config, frontend);
+        for (pc::Machine* machine : {&first, &second, &first, &second}) {
+            pc::make_current(machine);
+            const std::span<uint8_t> adapter = platform::video_memory(0xB800);
+            EXPECT_EQ(platform::adapter_memory.data(), adapter.data());
+            EXPECT_EQ(platform::adapter_memory.size(), adapter.size());
+        }
+    }
+    EXPECT_TRUE(platform::adapter_memory.empty());  // the current one is gone
+    pc::make_current(&first);
+    EXPECT_FALSE(platform::adapter_memory.empty());
+    pc::make_current(nullptr);
+    EXPECT_TRUE(platform::adapter_memory.empty());
+    EXPECT_THROW(platform::video_memory(0xB800), std::logic_error);
+}
+
 // A charge that nothing watches is added in the caller unless it reaches
 // something due; one that a work hook sees takes the machine's way. Both
 // serve every timer interrupt, frame and event inside the same charge and
