@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -257,10 +258,15 @@ bool plfind(std::string_view name) {
         return (((low ^ wanted.first) & kept.first) | ((high ^ wanted.second) & kept.second)) == 0;
     };
     // Safe form: a directory without its terminating entry ends with the area.
+    // The area lies inside the data area, so an entry's offset is read as
+    // one little-endian word.
+    static_assert(runtime::directory_area + runtime::directory_area_bytes <=
+                  runtime::data_area_bytes);
+    static_assert(std::endian::native == std::endian::little);
     for (uint32_t at = 0; at + entry_bytes <= runtime::directory_area_bytes; at += entry_bytes) {
         const uint16_t entry = static_cast<uint16_t>(runtime::directory_area + at);
-        const uint32_t offset =
-            runtime::word_at(entry) | uint32_t(runtime::word_at(uint16_t(entry + 2))) << 16;
+        uint32_t offset = 0;
+        std::memcpy(&offset, &runtime::data_area[entry], sizeof offset);
         if (offset == 0) return false;
         if (!matches(&runtime::data_area[entry + 4u])) continue;
         library.found_entry = entry;
