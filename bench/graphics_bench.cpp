@@ -43,6 +43,23 @@ void BM_CapturePicture79x200(benchmark::State& state) {
 }
 BENCHMARK(BM_CapturePicture79x200)->ArgName("left")->Arg(4)->Arg(5);
 
+// A scroll step's copies: the screen but its first byte column captured,
+// and drawn back one byte column to the left.
+void BM_ScrollStepCopies(benchmark::State& state) {
+    tinsel_test::TestMachine machine;
+    graphics::set_mode(4);
+    graphics::clear_screen(2);
+    for (auto _ : state) {
+        graphics::move_to(4, 0);
+        const graphics::Picture picture = graphics::capture_picture(319, 199);
+        graphics::move_to(0, 0);
+        graphics::draw_picture(picture);
+        runtime::release(picture.addr);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * 79 * 200);
+}
+BENCHMARK(BM_ScrollStepCopies);
+
 void BM_Glyphs1000Mode4(benchmark::State& state) {
     tinsel_test::TestMachine machine;
     graphics::set_mode(4);
