@@ -33,6 +33,7 @@
 #include "graphics/modes.h"
 #include "graphics/picture.h"
 #include "piclib/piclib.h"
+#include "platform/headless/frontend.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
 #include "runtime/heap.h"
@@ -157,10 +158,9 @@ class Cycle {
     uint64_t opening_ticks = 0;  // from the music answer to the cycle
 
   private:
-    struct NoKeys : pc::Frontend {
-        pc::Key next_key(pc::Machine&) override { throw platform::ProgramExit{3}; }
-    };
-    NoKeys frontend_;
+    // The headless front end with no keys to type: a pass costs what it
+    // costs a headless run, which forgets the sound that nobody reads.
+    headless::ScriptedFrontend frontend_{{}};
     std::filesystem::path dir_;
     std::unique_ptr<pc::Machine> machine_;
     bool first_ = true;
