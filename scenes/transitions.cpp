@@ -291,10 +291,6 @@ uint16_t order_entry(uint16_t index) {
     return runtime::word_at(static_cast<uint16_t>(reveal_order + 2 * index));
 }
 
-void set_order_entry(uint16_t index, uint16_t value) {
-    runtime::set_word_at(static_cast<uint16_t>(reveal_order + 2 * index), value);
-}
-
 // The data bytes a picture's block holds after its header.
 uint32_t data_room(Picture picture) {
     const uint32_t capacity = runtime::block_capacity(picture.addr);
@@ -312,7 +308,12 @@ void reveal_prepare(Picture picture) {
     // too big for the heap, and ends the program with "ALLOC".
     const uint16_t order_bytes = count > 0x7FFF ? 0xFFFF : static_cast<uint16_t>(2 * count);
     reveal_order = runtime::alloc(order_bytes);
-    for (uint16_t i = 0; i < count; ++i) set_order_entry(i, i);
+    // The block holds the order whole: its entries are its words, in place.
+    uint8_t* const order = runtime::bytes_at(reveal_order, 2u * count).data();
+    for (uint16_t i = 0; i < count; ++i) {
+        order[2 * i] = static_cast<uint8_t>(i);
+        order[2 * i + 1] = static_cast<uint8_t>(i >> 8);
+    }
     // Safe form: with fewer than two data bytes there is no pair of different
     // entries to swap (the redraw would never end), so the order stays as made.
     if (count < 2) return;
@@ -321,9 +322,7 @@ void reveal_prepare(Picture picture) {
         const uint16_t a = entry.next();
         uint16_t b = entry.next();
         while (b == a) b = entry.next();
-        const uint16_t held = order_entry(a);
-        set_order_entry(a, order_entry(b));
-        set_order_entry(b, held);
+        std::swap_ranges(order + 2 * a, order + 2 * a + 2, order + 2 * b);
     }
 }
 
