@@ -49,6 +49,13 @@ struct SpeakerStream::Piece {
         const auto known = std::span(changes).first(size_t(segment.changes_end - first_change));
         return from.next_steps(known, segment.until_ticks, first_change, steps);
     }
+    // The same into room that is all +0 (see next_steps_over_zeros).
+    size_t steps_of(size_t mark, pc::SpeakerRenderer& from, std::span<double> room,
+                    std::vector<pc::SpeakerRenderer::Touched>& touched) const {
+        const Segment& segment = marks[mark].segment;
+        const auto known = std::span(changes).first(size_t(segment.changes_end - first_change));
+        return from.next_steps_over_zeros(known, segment.until_ticks, first_change, room, touched);
+    }
 };
 
 unsigned speaker_stream_workers() {
@@ -57,7 +64,10 @@ unsigned speaker_stream_workers() {
 }
 
 SpeakerStream::SpeakerStream(Sink sink, Options options)
-    : sink_(std::move(sink)), options_(options), pieces_(pieces_under_way) {
+    : sink_(std::move(sink)),
+      options_(options),
+      pieces_(pieces_under_way),
+      steps_(pc::SpeakerRenderer::steps_room, 0.0) {
     threads_.emplace_back(&SpeakerStream::make_steps, this);
     for (unsigned i = 0; i < options_.workers; ++i)
         threads_.emplace_back(&SpeakerStream::filter, this);
@@ -135,13 +145,13 @@ void SpeakerStream::make_steps() {
                 std::span(timeline_).first(size_t(call.changes_end - timeline_first_));
             for (;;) {
                 Mark mark{renderer_, integral_, {call.until_ticks, call.changes_end, 0}};
-                steps_.clear();
-                mark.segment.samples = renderer_.next_steps(known, call.until_ticks,
-                                                            timeline_first_, steps_, &touched_);
+                mark.segment.samples = renderer_.next_steps_over_zeros(
+                    known, call.until_ticks, timeline_first_, steps_, touched_);
                 if (mark.segment.samples == 0) break;
                 for (const auto [from, to] : touched_) {
-                    integral_ = pc::SpeakerFilter::integral_after(
-                        integral_, std::span(steps_).subspan(from, to - from));
+                    const auto touched = std::span(steps_).subspan(from, to - from);
+                    integral_ = pc::SpeakerFilter::integral_after(integral_, touched);
+                    std::ranges::fill(touched, 0.0);  // the room all +0 again
                 }
                 piece.marks.push_back(mark);
                 recent_.push_back(std::move(mark));
@@ -188,7 +198,8 @@ void SpeakerStream::filter() {
         pc::SpeakerRenderer renderer;
         pc::SpeakerFilter filter;
         size_t k, at;
-        std::vector<double> steps;
+        std::vector<double> steps = std::vector<double>(pc::SpeakerRenderer::steps_room, 0.0);
+        std::vector<pc::SpeakerRenderer::Touched> touched;  // where steps is not all +0
         std::vector<int16_t> warm_samples;
         pc::SpeakerFilter::Run run{};
     };
@@ -198,7 +209,7 @@ void SpeakerStream::filter() {
         c.run = {};
         if (c.k == c.lane->end) return;
         if (c.k == c.lane->first) c.lane->start = c.filter.state;
-        const size_t count = piece.steps_of(c.k, c.renderer, c.steps);
+        const size_t count = piece.steps_of(c.k, c.renderer, c.steps, c.touched);
         int16_t* out = nullptr;
         if (c.k < c.lane->first) {
             c.warm_samples.resize(count);
@@ -210,6 +221,7 @@ void SpeakerStream::filter() {
         c.run = {c.steps.data(), count, out};
     };
     const auto segment_done = [&](Piece& piece, Cursor& c) {
+        for (const auto [from, to] : c.touched) std::fill(&c.steps[from], &c.steps[to], 0.0);
         if (c.k >= c.lane->first) c.lane->ends.push_back(c.filter.state);
         ++c.k;
         next(piece, c);

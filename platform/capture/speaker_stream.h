@@ -117,7 +117,7 @@ class SpeakerStream {
     std::vector<pc::SpeakerEvent> timeline_;
     uint64_t timeline_first_ = 0;  // the number of timeline_[0]
     std::deque<Mark> recent_;
-    std::vector<double> steps_;
+    std::vector<double> steps_;  // a segment's room, all +0 between segments
     std::vector<pc::SpeakerRenderer::Touched> touched_;  // where steps_ is not all +0
 
     // The sink thread's: the exact filters.

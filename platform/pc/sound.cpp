@@ -429,25 +429,54 @@ void SpeakerRenderer::step(uint64_t time, double level) {
     }
 }
 
-size_t SpeakerRenderer::next_steps(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
-                                   uint64_t first_event, std::vector<double>& steps,
-                                   std::vector<Touched>* touched) {
+static_assert(SpeakerRenderer::kernel_taps == taps);
+
+size_t SpeakerRenderer::segment_count(uint64_t until_ticks) const {
     const uint64_t end =
         uint64_t((unsigned __int128)until_ticks * unsigned(rate_hz_) / master_hz) + 1;
     if (next_sample_ >= end) return 0;
+    return size_t(std::min<uint64_t>(end - next_sample_, segment_samples));
+}
+
+size_t SpeakerRenderer::next_steps(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
+                                   uint64_t first_event, std::vector<double>& steps,
+                                   std::vector<Touched>* touched) {
+    const size_t count = segment_count(until_ticks);
+    if (count == 0) return 0;
+    // The segment and the kernel's width after it, which the steps near its
+    // end reach into: carried over to the next segment as pending_.
+    const size_t at = steps.size();
+    steps.resize(at + count + taps);
+    make_segment(all_events, until_ticks, first_event, &steps[at], count, touched);
+    steps.resize(at + count);
+    return count;
+}
+
+size_t SpeakerRenderer::next_steps_over_zeros(std::span<const SpeakerEvent> all_events,
+                                              uint64_t until_ticks, uint64_t first_event,
+                                              std::span<double> room,
+                                              std::vector<Touched>& touched) {
+    const size_t count = segment_count(until_ticks);
+    if (count == 0) return 0;
+    make_segment(all_events, until_ticks, first_event, room.first(count + taps).data(), count,
+                 &touched);
+    std::fill_n(&room[count], taps, 0.0);  // now in pending_
+    return count;
+}
+
+// The segment's steps into work (count and the kernel's width after it,
+// all +0), the width after it then kept in pending_.
+void SpeakerRenderer::make_segment(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
+                                   uint64_t first_event, double* work, size_t count,
+                                   std::vector<Touched>* touched) {
     // The changes not rendered yet; those forgotten before this renderer read
     // them are passed over.
     next_event_ = std::max(next_event_, first_event);
     const std::span<const SpeakerEvent> events =
         all_events.subspan(std::min(size_t(next_event_ - first_event), all_events.size()));
     size_t next = 0;
-    const uint64_t block_end = std::min<uint64_t>(end, next_sample_ + segment_samples);
-    const size_t count = size_t(block_end - next_sample_);
-    // The segment and the kernel's width after it, which the steps near its
-    // end reach into: carried over to the next segment as pending_.
-    const size_t at = steps.size();
-    steps.resize(at + count + taps);
-    work_ = &steps[at];
+    const uint64_t block_end = next_sample_ + count;
+    work_ = work;
     work_count_ = count;
     std::copy(pending_.begin(), pending_.end(), work_);
     touched_ = touched;
@@ -480,9 +509,7 @@ size_t SpeakerRenderer::next_steps(std::span<const SpeakerEvent> all_events, uin
     }
     std::copy(work_ + count, work_ + count + taps, pending_.begin());
     touched_ = nullptr;
-    steps.resize(at + count);
     next_sample_ = block_end;
-    return count;
 }
 
 void SpeakerRenderer::render(const std::vector<SpeakerEvent>& events, uint64_t until_ticks,

@@ -100,6 +100,15 @@ class SpeakerRenderer {
     size_t next_steps(std::span<const SpeakerEvent> events, uint64_t until_ticks,
                       uint64_t first_event, std::vector<double>& steps,
                       std::vector<Touched>* touched = nullptr);
+    // next_steps into room that is all +0 (steps_room long), which it does
+    // not clear first: the segment's steps are left at its start, other
+    // than +0 only where touched says, and the rest of the room +0 again.
+    // Setting the touched spans to +0 makes the room ready for the next.
+    static constexpr size_t kernel_taps = 48;
+    static constexpr size_t steps_room = segment_samples + kernel_taps;
+    size_t next_steps_over_zeros(std::span<const SpeakerEvent> events, uint64_t until_ticks,
+                                 uint64_t first_event, std::span<double> room,
+                                 std::vector<Touched>& touched);
 
     // The number of changes rendered, counted from the first ever.
     uint64_t events_rendered() const { return next_event_; }
@@ -112,6 +121,10 @@ class SpeakerRenderer {
     void start_counting(uint64_t time);
     double speaker_level() const;
     void step(uint64_t time, double level);
+    size_t segment_count(uint64_t until_ticks) const;
+    void make_segment(std::span<const SpeakerEvent> events, uint64_t until_ticks,
+                      uint64_t first_event, double* work, size_t count,
+                      std::vector<Touched>* touched);
 
     int rate_hz_;
     // The band-limited step, by sub-sample phase; shared by copies.

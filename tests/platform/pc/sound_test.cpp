@@ -325,7 +325,8 @@ TEST(SpeakerFilter, TheStepsSumIsTheOneAfterAnother) {
 // the bit, whatever the times rendered up to (short segments carry steps
 // over into the next), so the running sum over the touched ones alone is
 // the sum over all: for tones, silences, toggling and a tone above hearing.
-TEST(SpeakerRenderer, StepsOutsideTheTouchedAreZero) {
+// Tones, silences, toggling and a tone above hearing; the time after them.
+std::pair<std::vector<pc::SpeakerEvent>, uint64_t> mixed_changes() {
     auto events = power_on();
     uint64_t t = at_ms(2);
     for (int i = 0; i < 30; ++i) {
@@ -337,8 +338,15 @@ TEST(SpeakerRenderer, StepsOutsideTheTouchedAreZero) {
     }
     events.push_back({t, 0x03, 25, 3});
     events.push_back({t + at_ms(40), 0x00, 25, 3});
-    const uint64_t end = t + at_ms(120);
-    for (const uint64_t stride : {at_ms(1000), at_ms(0.3), at_ms(7.77)}) {
+    return {events, t + at_ms(120)};
+}
+
+// Render strides that make whole, short and ragged segments.
+const uint64_t render_strides[] = {at_ms(1000), at_ms(0.3), at_ms(7.77)};
+
+TEST(SpeakerRenderer, StepsOutsideTheTouchedAreZero) {
+    const auto [events, end] = mixed_changes();
+    for (const uint64_t stride : render_strides) {
         pc::SpeakerRenderer renderer;
         std::vector<double> steps;
         std::vector<pc::SpeakerRenderer::Touched> touched;
@@ -371,5 +379,38 @@ TEST(SpeakerRenderer, StepsOutsideTheTouchedAreZero) {
         EXPECT_EQ(std::bit_cast<uint64_t>(touched_only), std::bit_cast<uint64_t>(all));
         EXPECT_GT(touched_steps, 0u);
         EXPECT_LT(touched_steps * 2, size_t((end * pc::sound_rate_hz) / pc::master_hz));
+    }
+}
+
+// Made over room that is only cleared where it was touched, the steps are
+// next_steps' to the bit, segment by segment, and the rest of the room is
+// +0 again after each: nothing of a segment is left over into the next.
+TEST(SpeakerRenderer, StepsOverZerosAreTheSteps) {
+    const auto [events, end] = mixed_changes();
+    for (const uint64_t stride : render_strides) {
+        pc::SpeakerRenderer renderer, over_zeros;
+        std::vector<double> steps, room(pc::SpeakerRenderer::steps_room, 0.0);
+        std::vector<pc::SpeakerRenderer::Touched> touched;
+        size_t segments = 0;
+        for (uint64_t now = 0; now < end;) {
+            now = std::min(end, now + stride);
+            size_t known = 0;
+            while (known < events.size() && events[known].time <= now) ++known;
+            const auto so_far = std::span(events).first(known);
+            for (;;) {
+                steps.clear();
+                const size_t n = renderer.next_steps(so_far, now, 0, steps);
+                ASSERT_EQ(over_zeros.next_steps_over_zeros(so_far, now, 0, room, touched), n);
+                if (n == 0) break;
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(std::bit_cast<uint64_t>(room[i]), std::bit_cast<uint64_t>(steps[i]))
+                        << segments << " " << i;
+                for (const auto& [a, b] : touched) std::fill(&room[a], &room[b], 0.0);
+                for (size_t i = 0; i < room.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<uint64_t>(room[i]), 0u) << segments << " " << i;
+                ++segments;
+            }
+        }
+        EXPECT_GT(segments, 10u);
     }
 }
