@@ -71,7 +71,8 @@ SpeakerStream::SpeakerStream(Sink sink, Options options)
     threads_.emplace_back(&SpeakerStream::make_steps, this);
     for (unsigned i = 0; i < options_.workers; ++i)
         threads_.emplace_back(&SpeakerStream::filter, this);
-    threads_.emplace_back(&SpeakerStream::check_and_sink, this);
+    threads_.emplace_back(&SpeakerStream::check, this);
+    threads_.emplace_back(&SpeakerStream::sink, this);
 }
 
 SpeakerStream::~SpeakerStream() {
@@ -120,6 +121,7 @@ void SpeakerStream::finish() {
     changes_ready_.notify_all();
     steps_ready_.notify_all();
     filtered_ready_.notify_all();
+    checked_ready_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -271,16 +273,16 @@ void SpeakerStream::filter() {
     }
 }
 
-void SpeakerStream::check_and_sink() {
+void SpeakerStream::check() {
     std::vector<double> steps;
     for (;;) {
         std::unique_lock lock(mutex_);
         filtered_ready_.wait(lock, [&] {
-            return (sunk_ < given_ && pieces_[sunk_ % pieces_.size()].filtered) ||
-                   (closing_ && sunk_ == given_);
+            return (checked_ < given_ && pieces_[checked_ % pieces_.size()].filtered) ||
+                   (closing_ && checked_ == given_);
         });
-        if (sunk_ == given_) return;
-        Piece& piece = pieces_[sunk_ % pieces_.size()];
+        if (checked_ == given_) return;
+        Piece& piece = pieces_[checked_ % pieces_.size()];
         lock.unlock();
 
         for (const Lane& lane : piece.lanes) {
@@ -302,6 +304,23 @@ void SpeakerStream::check_and_sink() {
             ++(met ? counts_.exact_later : counts_.refiltered);
             if (met) exact_.state = lane.ends.back();
         }
+
+        lock.lock();
+        ++checked_;
+        lock.unlock();
+        checked_ready_.notify_one();
+    }
+}
+
+void SpeakerStream::sink() {
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        checked_ready_.wait(lock,
+                            [&] { return sunk_ < checked_ || (closing_ && sunk_ == given_); });
+        if (sunk_ == checked_) return;
+        Piece& piece = pieces_[sunk_ % pieces_.size()];
+        lock.unlock();
+
         if (!piece.samples.empty()) sink_(piece.samples);
 
         lock.lock();

@@ -20,7 +20,8 @@
 //             carry exactly and never forget
 //   workers   a piece each, any order: its steps made again from the
 //             copies, and filtered
-//   sink      the check against the exact state, then the sink, in order
+//   check     the check against the exact state, in order
+//   sink      the sink, in order, while the next pieces are checked
 //
 // The steps are made twice rather than kept: a segment's fit in the cache,
 // a piece's would go through memory. A fixed number of pieces are under
@@ -41,8 +42,8 @@
 namespace capture {
 
 // The filters' threads: the cores beside the machine's, the steps' and the
-// sink's, at most 5 (more gain nothing measurable: the steps thread is then
-// the busiest).
+// check's (the sink's writes are short), at most 5 (more gain nothing
+// measurable).
 unsigned speaker_stream_workers();
 
 struct SpeakerStreamOptions {
@@ -92,7 +93,8 @@ class SpeakerStream {
     void hand_on();
     void make_steps();
     void filter();
-    void check_and_sink();
+    void check();
+    void sink();
 
     Sink sink_;
     Options options_;
@@ -100,8 +102,8 @@ class SpeakerStream {
 
     // Guarded by mutex_: the pieces handed on so far by each stage.
     std::mutex mutex_;
-    std::condition_variable room_, changes_ready_, steps_ready_, filtered_ready_;
-    uint64_t given_ = 0, stepped_ = 0, taken_ = 0, sunk_ = 0;
+    std::condition_variable room_, changes_ready_, steps_ready_, filtered_ready_, checked_ready_;
+    uint64_t given_ = 0, stepped_ = 0, taken_ = 0, checked_ = 0, sunk_ = 0;
     bool closing_ = false;
     bool steps_done_ = false;
 
@@ -120,7 +122,7 @@ class SpeakerStream {
     std::vector<double> steps_;  // a segment's room, all +0 between segments
     std::vector<pc::SpeakerRenderer::Touched> touched_;  // where steps_ is not all +0
 
-    // The sink thread's: the exact filters.
+    // The check thread's: the exact filters.
     pc::SpeakerFilter exact_;
     Counts counts_;
 
