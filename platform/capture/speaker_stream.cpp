@@ -7,12 +7,16 @@
 namespace capture {
 namespace {
 
-// About 70 s of sound under way, so that the machine seldom waits where it
-// runs faster than real time by much more than elsewhere.
-constexpr size_t pieces_under_way = 12;
-// The caller and the steps thread are woken once for a few pieces, not for
-// each: a wake costs tens of microseconds of the waker's.
-constexpr size_t wake_batch = 4;
+// About 90 s of sound under way. A piece takes a few milliseconds from the
+// caller to the sink, most of it waiting for a stage or being filtered,
+// while the machine may make one every tenth of a millisecond: the pieces
+// under way over that time bound how fast they go through, more than any
+// one stage does.
+constexpr size_t pieces_under_way = 16;
+// The caller and the steps thread are woken once for two pieces, not for
+// each (a wake costs tens of microseconds of the waker's), nor for more,
+// which a piece would wait for.
+constexpr size_t wake_batch = 2;
 
 }  // namespace
 
@@ -60,7 +64,7 @@ struct SpeakerStream::Piece {
 
 unsigned speaker_stream_workers() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 3 ? cores - 3 : 1u, 1u, 5u);
+    return std::clamp(cores > 3 ? cores - 3 : 1u, 1u, 7u);
 }
 
 SpeakerStream::SpeakerStream(Sink sink, Options options)

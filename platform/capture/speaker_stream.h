@@ -42,7 +42,7 @@
 namespace capture {
 
 // The filters' threads: the cores beside the machine's, the steps' and the
-// check's (the sink's writes are short), at most 5 (more gain nothing
+// check's (the sink's writes are short), at most 7 (more gain nothing
 // measurable).
 unsigned speaker_stream_workers();
 
