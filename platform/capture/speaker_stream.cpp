@@ -150,20 +150,25 @@ void SpeakerStream::make_steps() {
             const auto known =
                 std::span(timeline_).first(size_t(call.changes_end - timeline_first_));
             for (;;) {
-                Mark mark{renderer_, integral_, {call.until_ticks, call.changes_end, 0}};
+                Mark& mark = piece.marks.emplace_back(
+                    renderer_, integral_, Segment{call.until_ticks, call.changes_end, 0});
                 mark.segment.samples = renderer_.next_steps_over_zeros(
                     known, call.until_ticks, timeline_first_, steps_, touched_);
-                if (mark.segment.samples == 0) break;
+                if (mark.segment.samples == 0) {
+                    piece.marks.pop_back();
+                    break;
+                }
                 for (const auto [from, to] : touched_) {
                     const auto touched = std::span(steps_).subspan(from, to - from);
                     integral_ = pc::SpeakerFilter::integral_after(integral_, touched);
                     std::ranges::fill(touched, 0.0);  // the room all +0 again
                 }
-                piece.marks.push_back(mark);
-                recent_.push_back(std::move(mark));
-                if (recent_.size() > options_.warm_up_segments) recent_.pop_front();
             }
         }
+        // The last segments, for the next piece's warm-up: among the
+        // piece's marks, which start with the last ones before it.
+        const size_t warm = std::min(piece.marks.size(), options_.warm_up_segments);
+        recent_.assign(piece.marks.end() - std::ptrdiff_t(warm), piece.marks.end());
         piece.first_change = piece.marks.empty() ? 0 : piece.marks[0].renderer.events_rendered();
         piece.changes.assign(
             timeline_.begin() + std::ptrdiff_t(piece.first_change - timeline_first_),
