@@ -13,10 +13,10 @@ namespace {
 // under way over that time bound how fast they go through, more than any
 // one stage does.
 constexpr size_t pieces_under_way = 16;
-// The caller and the steps thread are woken once for two pieces, not for
-// each (a wake costs tens of microseconds of the waker's), nor for more,
-// which a piece would wait for.
-constexpr size_t wake_batch = 2;
+// The caller and the steps thread are woken for each piece: a wake costs
+// tens of microseconds of the waker's, but a piece waiting for the next
+// costs the stages after it more.
+constexpr size_t wake_batch = 1;
 
 }  // namespace
 
