@@ -158,14 +158,17 @@ TEST_F(PltoolFiles, PackingIntoTheDemoDirectoryWhileItPlaysNeverStopsIt) {
         std::ofstream(path("pics/" + std::string(library) + "_stored.manifest")) << manifest;
     }
 
-    // About 12 s of host time in the release build: longer than the packs take.
+    // The demonstration plays until the packs are through and is stopped
+    // then; its Ctrl-Break, after 116 days of demo time (minutes of host
+    // time), only bounds a run whose test died. A shorter run ended before
+    // the packs on a slow host as the scenes got faster.
     const pid_t demo = fork();
     ASSERT_GE(demo, 0);
     if (demo == 0) {
         const std::string out = path("demo.out").string();
         if (!freopen(out.c_str(), "w", stdout)) _exit(127);
         execl(TINSEL_PATH, TINSEL_PATH, "--headless", "--dir", path("demo").c_str(), "--keys", "n",
-              "--break-after", "100000", static_cast<char*>(nullptr));
+              "--break-after", "10000000", static_cast<char*>(nullptr));
         _exit(127);
     }
     for (int i = 0; i < 100; ++i) {
