@@ -13,10 +13,6 @@ namespace {
 // under way over that time bound how fast they go through, more than any
 // one stage does.
 constexpr size_t pieces_under_way = 16;
-// The caller and the steps thread are woken for each piece: a wake costs
-// tens of microseconds of the waker's, but a piece waiting for the next
-// costs the stages after it more.
-constexpr size_t wake_batch = 1;
 
 }  // namespace
 
@@ -87,7 +83,7 @@ void SpeakerStream::render(std::span<const pc::SpeakerEvent> changes, uint64_t u
     if (!open_) {
         std::unique_lock lock(mutex_);
         if (given_ - sunk_ == pieces_.size())
-            room_.wait(lock, [&] { return given_ - sunk_ + wake_batch <= pieces_.size(); });
+            room_.wait(lock, [&] { return given_ - sunk_ < pieces_.size(); });
         lock.unlock();
         Piece& piece = pieces_[given_ % pieces_.size()];
         piece.calls.clear();
@@ -106,12 +102,15 @@ void SpeakerStream::render(std::span<const pc::SpeakerEvent> changes, uint64_t u
     }
 }
 
+// The steps thread is woken for each piece (and the caller for each room):
+// a wake costs tens of microseconds of the waker's, but a piece waiting for
+// the next costs the stages after it more.
 void SpeakerStream::hand_on() {
     std::unique_lock lock(mutex_);
     open_ = false;
-    const bool wake = ++given_ - stepped_ >= wake_batch;
+    ++given_;
     lock.unlock();
-    if (wake) changes_ready_.notify_one();
+    changes_ready_.notify_one();
 }
 
 void SpeakerStream::finish() {
@@ -133,7 +132,7 @@ void SpeakerStream::make_steps() {
     for (;;) {
         std::unique_lock lock(mutex_);
         if (stepped_ == given_) {
-            changes_ready_.wait(lock, [&] { return given_ - stepped_ >= wake_batch || closing_; });
+            changes_ready_.wait(lock, [&] { return stepped_ < given_ || closing_; });
         }
         if (stepped_ == given_) {
             steps_done_ = true;
@@ -334,9 +333,9 @@ void SpeakerStream::sink() {
 
         lock.lock();
         piece.filtered = false;
-        const bool room = ++sunk_ + pieces_.size() - given_ >= wake_batch;
+        ++sunk_;
         lock.unlock();
-        if (room) room_.notify_one();
+        room_.notify_one();
     }
 }
 
