@@ -30,7 +30,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <span>
@@ -118,7 +117,7 @@ class SpeakerStream {
     double integral_ = 0;
     std::vector<pc::SpeakerEvent> timeline_;
     uint64_t timeline_first_ = 0;  // the number of timeline_[0]
-    std::deque<Mark> recent_;
+    std::vector<Mark> recent_;
     std::vector<double> steps_;  // a segment's room, all +0 between segments
     std::vector<pc::SpeakerRenderer::Touched> touched_;  // where steps_ is not all +0
 
