@@ -15,8 +15,8 @@ namespace {
 // tabulated at 128 sub-sample phases (interpolated between them) and made
 // causal by half its width. Each phase sums to exactly 1, so the steps add
 // up to the true level with no drift.
-constexpr int half_taps = 24;
-constexpr int taps = 2 * half_taps;
+constexpr int taps = int(SpeakerRenderer::kernel_taps);
+constexpr int half_taps = taps / 2;
 constexpr int phases = 128;
 constexpr double cutoff_hz = 18000;
 constexpr double kaiser_beta = 8.0;
@@ -207,8 +207,6 @@ void SpeakerRenderer::step(uint64_t time, double level) {
         }
     }
 }
-
-static_assert(SpeakerRenderer::kernel_taps == taps);
 
 size_t SpeakerRenderer::segment_count(uint64_t until_ticks) const {
     const uint64_t end =

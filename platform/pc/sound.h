@@ -59,7 +59,7 @@ class SpeakerRenderer {
     // not clear first: the segment's steps are left at its start, other
     // than +0 only where touched says, and the rest of the room +0 again.
     // Setting the touched spans to +0 makes the room ready for the next.
-    static constexpr size_t kernel_taps = 48;
+    static constexpr size_t kernel_taps = 48;  // the band-limited step's width, samples
     static constexpr size_t steps_room = segment_samples + kernel_taps;
     size_t next_steps_over_zeros(std::span<const SpeakerEvent> events, uint64_t until_ticks,
                                  uint64_t first_event, std::span<double> room,
