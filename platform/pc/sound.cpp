@@ -3,7 +3,9 @@
 #include "platform/pc/sound.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -196,16 +198,7 @@ void SpeakerRenderer::step(uint64_t time, double level) {
     const int phase = std::min(int(position), phases - 1);
     const double w = position - phase;
     const size_t row = size_t(phase) * taps;
-    const size_t at = size_t(whole + 1 - next_sample_);
-    add_step_here(work_ + at, &kernel_->rows[row], &kernel_->slopes[row], w, height);
-    if (touched_) {
-        const size_t to = std::min(at + taps, work_count_);
-        if (!touched_->empty() && at <= touched_->back().to) {
-            touched_->back().to = std::max(touched_->back().to, to);
-        } else if (at < to) {
-            touched_->push_back({at, to});
-        }
-    }
+    plan_->push_back({uint32_t(whole + 1 - next_sample_), uint32_t(row), w, height});
 }
 
 size_t SpeakerRenderer::segment_count(uint64_t until_ticks) const {
@@ -246,6 +239,61 @@ size_t SpeakerRenderer::next_steps_over_zeros(std::span<const SpeakerEvent> all_
 void SpeakerRenderer::make_segment(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
                                    uint64_t first_event, double* work, size_t count,
                                    std::vector<Touched>* touched) {
+    segment_plan_.clear();
+    plan_segment(all_events, until_ticks, first_event, count, segment_plan_);
+    lay_steps(segment_plan_, pending_.data(), count, work, touched);
+    std::copy(work + count, work + count + taps, pending_.begin());
+}
+
+size_t SpeakerRenderer::next_plan(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
+                                  uint64_t first_event, std::vector<PlannedStep>& plan) {
+    const size_t count = segment_count(until_ticks);
+    if (count == 0) return 0;
+    const size_t first = plan.size();
+    plan_segment(all_events, until_ticks, first_event, count, plan);
+    // What the whole segment's steps would carry on: the steps carried into
+    // it and the changes' taps, laid in the same order over its last
+    // kernel width and the next. The taps that end before are left out.
+    std::array<double, 2 * taps> window{};
+    const size_t start = count > size_t(taps) ? count - taps : 0;
+    for (size_t j = start; j < size_t(taps); ++j) window[j - start] = pending_[j];
+    for (const PlannedStep& s : std::span(plan).subspan(first)) {
+        if (s.at + size_t(taps) <= count) continue;
+        add_step_here(&window[s.at - start], &kernel_->rows[s.row], &kernel_->slopes[s.row], s.w,
+                      s.height);
+    }
+    std::copy_n(&window[count - start], taps, pending_.begin());
+    return count;
+}
+
+void SpeakerRenderer::lay_steps(std::span<const PlannedStep> plan, const double* carried,
+                                size_t count, double* room, std::vector<Touched>* touched) const {
+    std::copy_n(carried, taps, room);
+    if (touched) {
+        touched->clear();
+        const auto nonzero =
+            std::find_if(std::reverse_iterator(carried + taps), std::reverse_iterator(carried),
+                         [](double step) { return step != 0; });
+        const size_t to = std::min(size_t(std::reverse_iterator(carried) - nonzero), count);
+        if (to > 0) touched->push_back({0, to});
+    }
+    for (const PlannedStep& s : plan) {
+        add_step_here(room + s.at, &kernel_->rows[s.row], &kernel_->slopes[s.row], s.w, s.height);
+        if (!touched) continue;
+        const size_t to = std::min(s.at + size_t(taps), count);
+        if (!touched->empty() && s.at <= touched->back().to) {
+            touched->back().to = std::max(touched->back().to, to);
+        } else if (s.at < to) {
+            touched->push_back({s.at, to});
+        }
+    }
+}
+
+// Moves on over the segment's changes and the square wave's edges, planning
+// their steps.
+void SpeakerRenderer::plan_segment(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
+                                   uint64_t first_event, size_t count,
+                                   std::vector<PlannedStep>& plan) {
     // The changes not rendered yet; those forgotten before this renderer read
     // them are passed over.
     next_event_ = std::max(next_event_, first_event);
@@ -253,17 +301,7 @@ void SpeakerRenderer::make_segment(std::span<const SpeakerEvent> all_events, uin
         all_events.subspan(std::min(size_t(next_event_ - first_event), all_events.size()));
     size_t next = 0;
     const uint64_t block_end = next_sample_ + count;
-    work_ = work;
-    work_count_ = count;
-    std::copy(pending_.begin(), pending_.end(), work_);
-    touched_ = touched;
-    if (touched) {
-        touched->clear();
-        const auto carried =
-            std::find_if(pending_.rbegin(), pending_.rend(), [](double step) { return step != 0; });
-        const size_t to = std::min(size_t(pending_.rend() - carried), count);
-        if (to > 0) touched->push_back({0, to});
-    }
+    plan_ = &plan;
     // Changes up to the time rendered, whose steps begin inside this segment.
     const auto in_block = [&](uint64_t time) {
         return (unsigned __int128)time * unsigned(rate_hz_) <
@@ -284,8 +322,7 @@ void SpeakerRenderer::make_segment(std::span<const SpeakerEvent> all_events, uin
         }
         step(time, speaker_level());
     }
-    std::copy(work_ + count, work_ + count + taps, pending_.begin());
-    touched_ = nullptr;
+    plan_ = nullptr;
     next_sample_ = block_end;
 }
 

@@ -65,6 +65,24 @@ class SpeakerRenderer {
                                  uint64_t first_event, std::span<double> room,
                                  std::vector<Touched>& touched);
 
+    // next_steps in two halves, so that a running sum that must go in order
+    // need not work out the changes as well. next_plan moves on over the
+    // next segment as next_steps does and appends its plan: each change's
+    // band-limited step, by its first sample (from the segment's first), its
+    // kernel row and place between phases, and its height; of their taps it
+    // lays only those carried into the next segment. lay_steps makes a
+    // segment's steps from its plan and the steps carried into it (those
+    // laid at the last one's room[count, count + kernel_taps)), over room
+    // that is all +0, as next_steps_over_zeros makes them.
+    struct PlannedStep {
+        uint32_t at, row;
+        double w, height;
+    };
+    size_t next_plan(std::span<const SpeakerEvent> events, uint64_t until_ticks,
+                     uint64_t first_event, std::vector<PlannedStep>& plan);
+    void lay_steps(std::span<const PlannedStep> plan, const double* carried, size_t count,
+                   double* room, std::vector<Touched>* touched) const;
+
     // The number of changes rendered, counted from the first ever.
     uint64_t events_rendered() const { return next_event_; }
 
@@ -77,6 +95,8 @@ class SpeakerRenderer {
     double speaker_level() const;
     void step(uint64_t time, double level);
     size_t segment_count(uint64_t until_ticks) const;
+    void plan_segment(std::span<const SpeakerEvent> events, uint64_t until_ticks,
+                      uint64_t first_event, size_t count, std::vector<PlannedStep>& plan);
     void make_segment(std::span<const SpeakerEvent> events, uint64_t until_ticks,
                       uint64_t first_event, double* work, size_t count,
                       std::vector<Touched>* touched);
@@ -95,11 +115,10 @@ class SpeakerRenderer {
     bool counting_ = false;  // the square wave's edges are being followed
     uint64_t next_edge_ = 0;
 
-    double level_ = 0;             // the level as last stepped
-    std::vector<double> pending_;  // band-limited steps from next_sample_ on
-    double* work_ = nullptr;       // the segment's steps being made
-    size_t work_count_ = 0;        // of its samples
-    std::vector<Touched>* touched_ = nullptr;
+    double level_ = 0;                          // the level as last stepped
+    std::vector<double> pending_;               // band-limited steps from next_sample_ on
+    std::vector<PlannedStep>* plan_ = nullptr;  // the segment's being planned
+    std::vector<PlannedStep> segment_plan_;     // make_segment's
     std::vector<double> steps_;
     SpeakerFilter filter_;
 };

@@ -414,3 +414,53 @@ TEST(SpeakerRenderer, StepsOverZerosAreTheSteps) {
         EXPECT_GT(segments, 10u);
     }
 }
+
+// Planned, a segment's steps laid from its plan and the steps carried into
+// it are next_steps' to the bit; the renderer that only plans carries the
+// same steps on, so a copy of it makes the next segment's steps as well.
+TEST(SpeakerRenderer, PlannedStepsAreTheSteps) {
+    const auto [events, end] = mixed_changes();
+    for (const uint64_t stride : render_strides) {
+        pc::SpeakerRenderer renderer, planner;
+        std::vector<double> steps, copy_steps, room(pc::SpeakerRenderer::steps_room, 0.0);
+        std::vector<double> carried(pc::SpeakerRenderer::kernel_taps, 0.0);
+        std::vector<pc::SpeakerRenderer::PlannedStep> plan;
+        std::vector<pc::SpeakerRenderer::Touched> touched;
+        size_t segments = 0, short_segments = 0;
+        for (uint64_t now = 0; now < end;) {
+            now = std::min(end, now + stride);
+            size_t known = 0;
+            while (known < events.size() && events[known].time <= now) ++known;
+            const auto so_far = std::span(events).first(known);
+            for (;;) {
+                pc::SpeakerRenderer copy = planner;
+                copy_steps.clear();
+                steps.clear();
+                const size_t n = renderer.next_steps(so_far, now, 0, steps);
+                ASSERT_EQ(copy.next_steps(so_far, now, 0, copy_steps), n);
+                plan.clear();
+                ASSERT_EQ(planner.next_plan(so_far, now, 0, plan), n);
+                if (n == 0) break;
+                planner.lay_steps(plan, carried.data(), n, room.data(), &touched);
+                for (size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(std::bit_cast<uint64_t>(copy_steps[i]),
+                              std::bit_cast<uint64_t>(steps[i]))
+                        << segments << " " << i;
+                    ASSERT_EQ(std::bit_cast<uint64_t>(room[i]), std::bit_cast<uint64_t>(steps[i]))
+                        << segments << " " << i;
+                }
+                std::copy_n(&room[n], carried.size(), carried.begin());
+                std::fill_n(&room[n], carried.size(), 0.0);
+                for (const auto& [a, b] : touched) std::fill(&room[a], &room[b], 0.0);
+                for (size_t i = 0; i < room.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<uint64_t>(room[i]), 0u) << segments << " " << i;
+                ++segments;
+                if (n < pc::SpeakerRenderer::kernel_taps) ++short_segments;
+            }
+        }
+        EXPECT_GT(segments, 10u);
+        if (stride == render_strides[1]) {
+            EXPECT_GT(short_segments, 0u);
+        }
+    }
+}
