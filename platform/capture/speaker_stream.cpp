@@ -30,7 +30,7 @@ struct SpeakerStream::Piece {
         uint64_t until_ticks;
         uint64_t changes_end;  // the changes known then, counted from the first
     };
-    // render()'s: its calls and the changes they brought; then the steps
+    // render()'s: its calls and the changes they brought; then the plans
     // thread's: the changes from the first mark's renderer's next on.
     std::vector<Call> calls;
     std::vector<pc::SpeakerEvent> changes;
@@ -38,6 +38,9 @@ struct SpeakerStream::Piece {
     // The last segments before the piece (for the warm-up), then its own.
     std::vector<Mark> marks;
     size_t own = 0;  // marks[own] is the piece's first segment
+    // The plans of its own segments' steps, one after the other.
+    std::vector<pc::SpeakerRenderer::PlannedStep> plan;
+    std::vector<size_t> plan_ends;  // of each own segment's, in plan
     std::vector<Lane> lanes;
     std::vector<int16_t> samples;
     bool filtered = false;
@@ -67,8 +70,10 @@ SpeakerStream::SpeakerStream(Sink sink, Options options)
     : sink_(std::move(sink)),
       options_(options),
       pieces_(pieces_under_way),
+      carried_(pc::SpeakerRenderer::kernel_taps, 0.0),
       steps_(pc::SpeakerRenderer::steps_room, 0.0) {
-    threads_.emplace_back(&SpeakerStream::make_steps, this);
+    threads_.emplace_back(&SpeakerStream::make_plans, this);
+    threads_.emplace_back(&SpeakerStream::sum_steps, this);
     for (unsigned i = 0; i < options_.workers; ++i)
         threads_.emplace_back(&SpeakerStream::filter, this);
     threads_.emplace_back(&SpeakerStream::check, this);
@@ -102,7 +107,7 @@ void SpeakerStream::render(std::span<const pc::SpeakerEvent> changes, uint64_t u
     }
 }
 
-// The steps thread is woken for each piece (and the caller for each room):
+// The plans thread is woken for each piece (and the caller for each room):
 // a wake costs tens of microseconds of the waker's, but a piece waiting for
 // the next costs the stages after it more.
 void SpeakerStream::hand_on() {
@@ -122,46 +127,45 @@ void SpeakerStream::finish() {
         closing_ = true;
     }
     changes_ready_.notify_all();
+    plans_ready_.notify_all();
     steps_ready_.notify_all();
     filtered_ready_.notify_all();
     checked_ready_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
-void SpeakerStream::make_steps() {
+void SpeakerStream::make_plans() {
     for (;;) {
         std::unique_lock lock(mutex_);
-        if (stepped_ == given_) {
-            changes_ready_.wait(lock, [&] { return stepped_ < given_ || closing_; });
+        if (planned_ == given_) {
+            changes_ready_.wait(lock, [&] { return planned_ < given_ || closing_; });
         }
-        if (stepped_ == given_) {
-            steps_done_ = true;
-            steps_ready_.notify_all();
+        if (planned_ == given_) {
+            plans_done_ = true;
+            plans_ready_.notify_all();
             return;
         }
-        Piece& piece = pieces_[stepped_ % pieces_.size()];
+        Piece& piece = pieces_[planned_ % pieces_.size()];
         lock.unlock();
 
         timeline_.insert(timeline_.end(), piece.changes.begin(), piece.changes.end());
         piece.marks.assign(recent_.begin(), recent_.end());
         piece.own = recent_.size();
+        piece.plan.clear();
+        piece.plan_ends.clear();
         for (const Piece::Call& call : piece.calls) {
             const auto known =
                 std::span(timeline_).first(size_t(call.changes_end - timeline_first_));
             for (;;) {
                 Mark& mark = piece.marks.emplace_back(
-                    renderer_, integral_, Segment{call.until_ticks, call.changes_end, 0});
-                mark.segment.samples = renderer_.next_steps_over_zeros(
-                    known, call.until_ticks, timeline_first_, steps_, touched_);
+                    renderer_, 0.0, Segment{call.until_ticks, call.changes_end, 0});
+                mark.segment.samples =
+                    renderer_.next_plan(known, call.until_ticks, timeline_first_, piece.plan);
                 if (mark.segment.samples == 0) {
                     piece.marks.pop_back();
                     break;
                 }
-                for (const auto [from, to] : touched_) {
-                    const auto touched = std::span(steps_).subspan(from, to - from);
-                    integral_ = pc::SpeakerFilter::integral_after(integral_, touched);
-                    std::ranges::fill(touched, 0.0);  // the room all +0 again
-                }
+                piece.plan_ends.push_back(piece.plan.size());
             }
         }
         // The last segments, for the next piece's warm-up: among the
@@ -195,7 +199,51 @@ void SpeakerStream::make_steps() {
         piece.samples.resize(at);
 
         lock.lock();
-        ++stepped_;
+        ++planned_;
+        lock.unlock();
+        plans_ready_.notify_one();
+    }
+}
+
+void SpeakerStream::sum_steps() {
+    constexpr size_t taps = pc::SpeakerRenderer::kernel_taps;
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        if (summed_ == planned_) {
+            plans_ready_.wait(lock, [&] { return summed_ < planned_ || plans_done_; });
+        }
+        if (summed_ == planned_) {
+            steps_done_ = true;
+            steps_ready_.notify_all();
+            return;
+        }
+        Piece& piece = pieces_[summed_ % pieces_.size()];
+        lock.unlock();
+
+        for (size_t k = 0; k < piece.own; ++k) piece.marks[k].integral = recent_integrals_[k];
+        size_t from = 0;
+        for (size_t k = piece.own; k < piece.marks.size(); ++k) {
+            Mark& mark = piece.marks[k];
+            mark.integral = integral_;
+            const size_t count = mark.segment.samples, to = piece.plan_ends[k - piece.own];
+            layer_.lay_steps(std::span(piece.plan).subspan(from, to - from), carried_.data(), count,
+                             steps_.data(), &touched_);
+            from = to;
+            for (const auto [first, end] : touched_) {
+                const auto touched = std::span(steps_).subspan(first, end - first);
+                integral_ = pc::SpeakerFilter::integral_after(integral_, touched);
+                std::ranges::fill(touched, 0.0);  // the room all +0 again
+            }
+            std::copy_n(&steps_[count], taps, carried_.begin());
+            std::fill_n(&steps_[count], taps, 0.0);
+        }
+        const size_t warm = std::min(piece.marks.size(), options_.warm_up_segments);
+        recent_integrals_.clear();
+        for (size_t k = piece.marks.size() - warm; k < piece.marks.size(); ++k)
+            recent_integrals_.push_back(piece.marks[k].integral);
+
+        lock.lock();
+        ++summed_;
         lock.unlock();
         steps_ready_.notify_one();
     }
@@ -238,8 +286,8 @@ void SpeakerStream::filter() {
     };
     for (;;) {
         std::unique_lock lock(mutex_);
-        steps_ready_.wait(lock, [&] { return taken_ < stepped_ || steps_done_; });
-        if (taken_ == stepped_) return;
+        steps_ready_.wait(lock, [&] { return taken_ < summed_ || steps_done_; });
+        if (taken_ == summed_) return;
         Piece& piece = pieces_[taken_++ % pieces_.size()];
         lock.unlock();
 

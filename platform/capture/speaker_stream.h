@@ -15,16 +15,18 @@
 // samples are exact by construction, whatever the timing.
 //
 //   render()  the changes up to a time, copied into the open piece
-//   steps     the renderer, in order: where each segment starts (a copy of
-//             the renderer) and the steps' running sum, which the filters
-//             carry exactly and never forget
+//   plans     the renderer, in order: where each segment starts (a copy of
+//             the renderer) and the plan of its steps
+//   sums      in order: the steps laid from the plans and their running
+//             sum, which the filters carry exactly and never forget
 //   workers   a piece each, any order: its steps made again from the
 //             copies, and filtered
 //   check     the check against the exact state, in order
 //   sink      the sink, in order, while the next pieces are checked
 //
 // The steps are made twice rather than kept: a segment's fit in the cache,
-// a piece's would go through memory. A fixed number of pieces are under
+// a piece's would go through memory. Working out the changes and laying
+// the steps are about even, so each has a thread of its own. A fixed number of pieces are under
 // way at once: render() waits for room.
 #pragma once
 
@@ -40,9 +42,9 @@
 
 namespace capture {
 
-// The filters' threads: the cores beside the machine's, the steps' and the
-// check's (the sink's writes are short), at most 7 (more gain nothing
-// measurable).
+// The filters' threads: the cores beside the machine's, the plans', the
+// sums' and the check's (the sink's writes are short), at most 7 (more gain
+// nothing measurable).
 unsigned speaker_stream_workers();
 
 struct SpeakerStreamOptions {
@@ -90,7 +92,8 @@ class SpeakerStream {
     struct Lane;
     struct Piece;
     void hand_on();
-    void make_steps();
+    void make_plans();
+    void sum_steps();
     void filter();
     void check();
     void sink();
@@ -101,9 +104,11 @@ class SpeakerStream {
 
     // Guarded by mutex_: the pieces handed on so far by each stage.
     std::mutex mutex_;
-    std::condition_variable room_, changes_ready_, steps_ready_, filtered_ready_, checked_ready_;
-    uint64_t given_ = 0, stepped_ = 0, taken_ = 0, checked_ = 0, sunk_ = 0;
+    std::condition_variable room_, changes_ready_, plans_ready_, steps_ready_, filtered_ready_,
+        checked_ready_;
+    uint64_t given_ = 0, planned_ = 0, summed_ = 0, taken_ = 0, checked_ = 0, sunk_ = 0;
     bool closing_ = false;
+    bool plans_done_ = false;
     bool steps_done_ = false;
 
     // render()'s: the piece being filled (pieces_[given_ % size]).
@@ -111,13 +116,19 @@ class SpeakerStream {
     uint64_t changes_known_ = 0;
     uint64_t handed_on_samples_ = 0;  // the samples up to the last piece's end
 
-    // The steps thread's: the renderer, the changes from the oldest mark's
+    // The plans thread's: the renderer, the changes from the oldest mark's
     // on, the last segments' marks for the next piece's warm-up.
     pc::SpeakerRenderer renderer_;
-    double integral_ = 0;
     std::vector<pc::SpeakerEvent> timeline_;
     uint64_t timeline_first_ = 0;  // the number of timeline_[0]
     std::vector<Mark> recent_;
+
+    // The sums thread's: the running sum, the steps carried into the next
+    // segment, the sums at the recent marks.
+    pc::SpeakerRenderer layer_;  // lays the plans' steps with its kernel
+    double integral_ = 0;
+    std::vector<double> carried_;
+    std::vector<double> recent_integrals_;
     std::vector<double> steps_;  // a segment's room, all +0 between segments
     std::vector<pc::SpeakerRenderer::Touched> touched_;  // where steps_ is not all +0
 
