@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "music/delay.h"
@@ -80,32 +81,57 @@ const PassSteps& pass_steps() {
 void BM_SpeakerFilterPass(benchmark::State& state) {
     const PassSteps& p = pass_steps();
     std::vector<int16_t> out(p.steps.size());
-    const bool two = state.range(0) == 2;
+    const size_t lanes = size_t(state.range(0));
     for (auto _ : state) {
-        pc::SpeakerFilter a, b;
-        const size_t half = p.segments.size() / 2;
-        size_t at = 0, b_at = 0;
-        for (size_t k = 0; k < half; ++k) b_at += p.segments[k];
-        for (size_t k = 0; k < half; ++k) {
-            const size_t n = p.segments[k], m = p.segments[half + k];
-            if (two) {
-                pc::SpeakerFilter::Run a_run{&p.steps[at], n, &out[at]};
-                pc::SpeakerFilter::Run b_run{&p.steps[b_at], m, &out[b_at]};
-                pc::SpeakerFilter::run_two(a, a_run, b, b_run);
-                a.run(a_run.steps, a_run.count, a_run.samples);
-                b.run(b_run.steps, b_run.count, b_run.samples);
-            } else {
-                a.run(&p.steps[at], n, &out[at]);
-                b.run(&p.steps[b_at], m, &out[b_at]);
+        // The pass's segments in as many lanes, each filtered in turn, the
+        // lanes at once.
+        struct Lane {
+            pc::SpeakerFilter filter;
+            size_t k = 0, end = 0, at = 0;
+            pc::SpeakerFilter::Run run{};
+            void next(const PassSteps& p, std::vector<int16_t>& out) {
+                run = {};
+                if (k == end) return;
+                run = {&p.steps[at], p.segments[k], &out[at]};
+                at += p.segments[k++];
             }
-            at += n;
-            b_at += m;
+        };
+        std::array<Lane, 4> lane;
+        size_t at = 0;
+        for (size_t j = 0, k = 0; j < lanes; ++j) {
+            lane[j].k = k;
+            lane[j].at = at;
+            lane[j].end = p.segments.size() * (j + 1) / lanes;
+            for (; k < lane[j].end; ++k) at += p.segments[k];
+            lane[j].next(p, out);
+        }
+        const auto busy = [&] {
+            for (size_t j = 0; j < lanes; ++j)
+                if (lane[j].run.count == 0) return false;
+            return true;
+        };
+        while (lanes > 1 && busy()) {
+            if (lanes == 2)
+                pc::SpeakerFilter::run_two(lane[0].filter, lane[0].run, lane[1].filter,
+                                           lane[1].run);
+            if (lanes == 4)
+                pc::SpeakerFilter::run_four(
+                    {&lane[0].filter, &lane[1].filter, &lane[2].filter, &lane[3].filter},
+                    {&lane[0].run, &lane[1].run, &lane[2].run, &lane[3].run});
+            for (size_t j = 0; j < lanes; ++j)
+                if (lane[j].run.count == 0) lane[j].next(p, out);
+        }
+        for (size_t j = 0; j < lanes; ++j) {
+            while (lane[j].run.count) {
+                lane[j].filter.run(lane[j].run.steps, lane[j].run.count, lane[j].run.samples);
+                lane[j].next(p, out);
+            }
         }
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations() * p.steps.size()));
 }
-BENCHMARK(BM_SpeakerFilterPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpeakerFilterPass)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_StepsSumPass(benchmark::State& state) {
     const PassSteps& p = pass_steps();

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -184,6 +187,125 @@ void SpeakerFilter::run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run&
 }
 
 #endif
+
+#if defined(__x86_64__)
+
+namespace {
+
+// run_two's steps in the four quarters of AVX2 registers (no fused
+// multiply-add: the target leaves it out), each lane at its own place in
+// its run. Between settled silences the lanes go on for as many samples as
+// the shortest has left, without a test of the counts.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d all(double x) {
+    return _mm256_set1_pd(x);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d below(__m256d v, double level) {
+    const __m256d abs_mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    return _mm256_cmp_pd(_mm256_and_pd(v, abs_mask), all(level), _CMP_LT_OS);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d flush(__m256d z) {
+    return _mm256_andnot_pd(below(z, flush_level), z);
+}
+
+[[gnu::target("avx2")]] void filter_four_avx2(const SpeakerFilter::Biquad& h,
+                                              const SpeakerFilter::Biquad& l,
+                                              const std::array<SpeakerFilter*, 4>& filters,
+                                              const std::array<SpeakerFilter::Run*, 4>& runs) {
+    const __m256d hb0 = all(h.b0), hb1 = all(h.b1), hb2 = all(h.b2), ha1 = all(h.a1),
+                  ha2 = all(h.a2), lb0 = all(l.b0), lb1 = all(l.b1), lb2 = all(l.b2),
+                  la1 = all(l.a1), la2 = all(l.a2);
+    alignas(32) double lanes[5][4];
+    for (size_t k = 0; k < 4; ++k) {
+        const SpeakerFilter::State& st = filters[k]->state;
+        lanes[0][k] = st.integral;
+        lanes[1][k] = st.high_z1;
+        lanes[2][k] = st.high_z2;
+        lanes[3][k] = st.low_z1;
+        lanes[4][k] = st.low_z2;
+    }
+    __m256d integral = _mm256_load_pd(lanes[0]), hz1 = _mm256_load_pd(lanes[1]),
+            hz2 = _mm256_load_pd(lanes[2]), lz1 = _mm256_load_pd(lanes[3]),
+            lz2 = _mm256_load_pd(lanes[4]);
+    const double *s0 = runs[0]->steps, *s1 = runs[1]->steps, *s2 = runs[2]->steps,
+                 *s3 = runs[3]->steps;
+    int16_t *o0 = runs[0]->samples, *o1 = runs[1]->samples, *o2 = runs[2]->samples,
+            *o3 = runs[3]->samples;
+    const double *e0 = s0 + runs[0]->count, *e1 = s1 + runs[1]->count, *e2 = s2 + runs[2]->count,
+                 *e3 = s3 + runs[3]->count;
+    for (;;) {
+        size_t left = std::min(std::min(e0 - s0, e1 - s1), std::min(e2 - s2, e3 - s3));
+        if (left == 0) break;
+        int settled = 0;
+        for (; left > 0 && !settled; --left) {
+            integral = _mm256_add_pd(integral, _mm256_set_pd(*s3++, *s2++, *s1++, *s0++));
+            const __m256d hy = _mm256_add_pd(_mm256_mul_pd(hb0, integral), hz1);
+            hz1 = flush(_mm256_add_pd(
+                _mm256_sub_pd(_mm256_mul_pd(hb1, integral), _mm256_mul_pd(ha1, hy)), hz2));
+            hz2 = flush(_mm256_sub_pd(_mm256_mul_pd(hb2, integral), _mm256_mul_pd(ha2, hy)));
+            const __m256d ly = _mm256_add_pd(_mm256_mul_pd(lb0, hy), lz1);
+            lz1 = flush(
+                _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(lb1, hy), _mm256_mul_pd(la1, ly)), lz2));
+            lz2 = flush(_mm256_sub_pd(_mm256_mul_pd(lb2, hy), _mm256_mul_pd(la2, ly)));
+            // to_sample() in each quarter.
+            const __m256d clamped = _mm256_min_pd(
+                _mm256_max_pd(_mm256_mul_pd(all(gain), ly), all(-32768.0)), all(32767.0));
+            const __m128i whole = _mm256_cvttpd_epi32(clamped);
+            const __m256d rest = _mm256_sub_pd(clamped, _mm256_cvtepi32_pd(whole));
+            const __m256d up = _mm256_and_pd(_mm256_cmp_pd(rest, all(0.5), _CMP_GE_OS), all(1.0));
+            const __m256d down =
+                _mm256_and_pd(_mm256_cmp_pd(rest, all(-0.5), _CMP_LE_OS), all(1.0));
+            const __m128i rounded = _mm256_cvttpd_epi32(
+                _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(whole), up), down));
+            *o0++ = int16_t(_mm_cvtsi128_si32(rounded));
+            *o1++ = int16_t(_mm_extract_epi32(rounded, 1));
+            *o2++ = int16_t(_mm_extract_epi32(rounded, 2));
+            *o3++ = int16_t(_mm_extract_epi32(rounded, 3));
+            settled = _mm256_movemask_pd(
+                _mm256_and_pd(below(hy, settled_level), below(ly, settled_level)));
+        }
+        if (settled) {
+            const auto pass_over = [](const double*& s, const double* e, int16_t*& o) {
+                while (s < e && *s == 0) {
+                    ++s;
+                    *o++ = 0;
+                }
+            };
+            if (settled & 1) pass_over(s0, e0, o0);
+            if (settled & 2) pass_over(s1, e1, o1);
+            if (settled & 4) pass_over(s2, e2, o2);
+            if (settled & 8) pass_over(s3, e3, o3);
+        }
+    }
+    _mm256_store_pd(lanes[0], integral);
+    _mm256_store_pd(lanes[1], hz1);
+    _mm256_store_pd(lanes[2], hz2);
+    _mm256_store_pd(lanes[3], lz1);
+    _mm256_store_pd(lanes[4], lz2);
+    const std::array<const double*, 4> ends = {s0, s1, s2, s3};
+    const std::array<int16_t*, 4> outs = {o0, o1, o2, o3};
+    for (size_t k = 0; k < 4; ++k) {
+        filters[k]->state = {lanes[0][k], lanes[1][k], lanes[2][k], lanes[3][k], lanes[4][k]};
+        SpeakerFilter::Run& run = *runs[k];
+        run = {ends[k], run.count - size_t(ends[k] - run.steps), outs[k]};
+    }
+}
+
+}  // namespace
+
+#endif
+
+void SpeakerFilter::run_four(const std::array<SpeakerFilter*, 4>& filters,
+                             const std::array<Run*, 4>& runs) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        const SpeakerFilter& f = *filters[0];
+        return filter_four_avx2(f.high_pass_, f.low_pass_, filters, runs);
+    }
+#endif
+    run_two(*filters[0], *runs[0], *filters[1], *runs[1]);
+    run_two(*filters[2], *runs[2], *filters[3], *runs[3]);
+}
 
 namespace {
 

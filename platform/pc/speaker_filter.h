@@ -4,6 +4,7 @@
 // a time or two at once, and their running sum alone.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -39,6 +40,12 @@ class SpeakerFilter {
     // run is through. Both are left where they stopped: going on from there,
     // beside the next segment of the one that is through, is the same.
     static void run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run& b_run);
+    // Four at once, each as run() would, until any run is through, and all
+    // left where they stopped, as run_two leaves its two: in AVX2 where the
+    // processor has it (in about the time run_two takes for two), two pairs
+    // where not.
+    static void run_four(const std::array<SpeakerFilter*, 4>& filters,
+                         const std::array<Run*, 4>& runs);
     // The running sum after the steps, as run() keeps it.
     static double integral_after(double integral, std::span<const double> steps);
 

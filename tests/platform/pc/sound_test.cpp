@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -184,11 +185,11 @@ TEST(SpeakerRenderer, NewDivisorTakesOverAtTheNextHalfCycle) {
 
 }  // namespace
 
-// Two filters run at once make what each makes alone, to the bit, paired
-// as the WAV stream's workers pair them (when one's segment is through, its
+// Two or four filters run at once make what each makes alone, to the bit,
+// lined up as the WAV stream's workers line them up (when one's segment is through, its
 // next goes beside what is left of the other's): through tones, settled
 // silences (zeros that are not filtered) and segments of unequal lengths.
-TEST(SpeakerFilter, TwoAtOnceAreEachAlone) {
+TEST(SpeakerFilter, SeveralAtOnceAreEachAlone) {
     struct Lane {
         std::vector<double> steps;
         std::vector<size_t> segments;
@@ -236,30 +237,48 @@ TEST(SpeakerFilter, TwoAtOnceAreEachAlone) {
     toggles.push_back({at_ms(1200), 0x03, 20, 3});  // above hearing
     const std::vector<std::pair<const std::vector<SpeakerEvent>*, double>> timelines = {
         {&tone, 900}, {&pauses, 2500}, {&toggles, 1800}};
+    // Every pair of the timelines, and four at once: each pair beside the
+    // next pair along.
     for (size_t x = 0; x < timelines.size(); ++x) {
         for (size_t y = 0; y < timelines.size(); ++y) {
-            Lane a = lane_of(*timelines[x].first, timelines[x].second, false);
-            Lane b = lane_of(*timelines[y].first, timelines[y].second, true);
-            a.next();
-            b.next();
-            while (a.run.count && b.run.count) {
-                pc::SpeakerFilter::run_two(a.filter, a.run, b.filter, b.run);
-                if (a.run.count == 0) a.next();
-                if (b.run.count == 0) b.next();
-            }
-            for (Lane* lane : {&a, &b}) {
-                while (lane->run.count) {
-                    lane->filter.run(lane->run.steps, lane->run.count, lane->run.samples);
-                    lane->next();
+            for (const size_t width : {2u, 4u}) {
+                std::vector<Lane> lanes;
+                for (size_t j = 0; j < width; ++j) {
+                    const size_t t = ((j % 2 ? y : x) + j / 2) % timelines.size();
+                    lanes.push_back(lane_of(*timelines[t].first, timelines[t].second, j % 2));
                 }
-            }
-            EXPECT_TRUE(a.both == a.alone) << x << " " << y;
-            EXPECT_TRUE(b.both == b.alone) << x << " " << y;
-            for (Lane* lane : {&a, &b}) {
-                ASSERT_EQ(lane->both_ends.size(), lane->alone_ends.size());
-                for (size_t k = 0; k < lane->both_ends.size(); ++k)
-                    EXPECT_TRUE(pc::identical(lane->both_ends[k], lane->alone_ends[k]))
-                        << x << " " << y << " " << k;
+                for (Lane& lane : lanes) lane.next();
+                const auto busy = [&] {
+                    return std::ranges::all_of(lanes, [](const Lane& l) { return l.run.count; });
+                };
+                while (busy()) {
+                    if (width == 2) {
+                        pc::SpeakerFilter::run_two(lanes[0].filter, lanes[0].run, lanes[1].filter,
+                                                   lanes[1].run);
+                    } else {
+                        pc::SpeakerFilter::run_four(
+                            {&lanes[0].filter, &lanes[1].filter, &lanes[2].filter,
+                             &lanes[3].filter},
+                            {&lanes[0].run, &lanes[1].run, &lanes[2].run, &lanes[3].run});
+                    }
+                    for (Lane& lane : lanes)
+                        if (lane.run.count == 0) lane.next();
+                }
+                for (Lane& lane : lanes) {
+                    while (lane.run.count) {
+                        lane.filter.run(lane.run.steps, lane.run.count, lane.run.samples);
+                        lane.next();
+                    }
+                }
+                for (size_t j = 0; j < width; ++j) {
+                    const Lane& lane = lanes[j];
+                    EXPECT_TRUE(lane.both == lane.alone)
+                        << x << " " << y << " " << width << " " << j;
+                    ASSERT_EQ(lane.both_ends.size(), lane.alone_ends.size());
+                    for (size_t k = 0; k < lane.both_ends.size(); ++k)
+                        EXPECT_TRUE(pc::identical(lane.both_ends[k], lane.alone_ends[k]))
+                            << x << " " << y << " " << width << " " << j << " " << k;
+                }
             }
         }
     }
@@ -268,20 +287,26 @@ TEST(SpeakerFilter, TwoAtOnceAreEachAlone) {
 // A state that decays to nothing in a silence cut into one-sample segments
 // (each filtered, as a segment's first sample is): flushed to zero at the
 // same sample by both.
-TEST(SpeakerFilter, TwoAtOnceFlushAlike) {
+TEST(SpeakerFilter, SeveralAtOnceFlushAlike) {
     const pc::SpeakerFilter::State faint = {0, 4e-27, -3e-27, 2e-27, -1e-27};
-    pc::SpeakerFilter alone, a, b;
-    alone.state = a.state = b.state = faint;
+    pc::SpeakerFilter alone;
+    std::array<pc::SpeakerFilter, 6> at_once;
+    alone.state = faint;
+    for (pc::SpeakerFilter& f : at_once) f.state = faint;
     const double zero = 0;
     int16_t sample = 0;
     bool flushed = false;
     for (int i = 0; i < 3000; ++i) {
         alone.run(&zero, 1, &sample);
-        pc::SpeakerFilter::Run a_run{&zero, 1, &sample}, b_run{&zero, 1, &sample};
-        pc::SpeakerFilter::run_two(a, a_run, b, b_run);
-        ASSERT_EQ(a_run.count + b_run.count, 0u);
-        ASSERT_TRUE(pc::identical(alone.state, a.state)) << i;
-        ASSERT_TRUE(pc::identical(alone.state, b.state)) << i;
+        std::array<pc::SpeakerFilter::Run, 6> runs;
+        runs.fill({&zero, 1, &sample});
+        pc::SpeakerFilter::run_two(at_once[0], runs[0], at_once[1], runs[1]);
+        pc::SpeakerFilter::run_four({&at_once[2], &at_once[3], &at_once[4], &at_once[5]},
+                                    {&runs[2], &runs[3], &runs[4], &runs[5]});
+        for (size_t k = 0; k < at_once.size(); ++k) {
+            ASSERT_EQ(runs[k].count, 0u);
+            ASSERT_TRUE(pc::identical(alone.state, at_once[k].state)) << i << " " << k;
+        }
         flushed = flushed || alone.state.high_z1 == 0;
     }
     EXPECT_TRUE(flushed);
