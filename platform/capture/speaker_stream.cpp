@@ -13,6 +13,8 @@ namespace {
 // under way over that time bound how fast they go through, more than any
 // one stage does.
 constexpr size_t pieces_under_way = 16;
+// A piece's lanes, filtered at once by its worker (SpeakerFilter::run_four).
+constexpr size_t lanes_a_piece = 4;
 
 }  // namespace
 
@@ -183,10 +185,10 @@ void SpeakerStream::make_plans() {
                         timeline_.begin() + std::ptrdiff_t(needed - timeline_first_));
         timeline_first_ = needed;
 
-        // Two lanes of about the same length, each with its warm-up.
+        // Lanes of about the same length, each with its warm-up.
         piece.lanes.clear();
         const size_t own = piece.marks.size() - piece.own;
-        const size_t lanes = std::min<size_t>(own, 2);
+        const size_t lanes = std::min(own, lanes_a_piece);
         size_t at = 0;
         for (size_t j = 0; j < lanes; ++j) {
             Lane& lane = piece.lanes.emplace_back();
@@ -261,7 +263,7 @@ void SpeakerStream::filter() {
         std::vector<int16_t> warm_samples;
         pc::SpeakerFilter::Run run{};
     };
-    std::array<Cursor, 2> cursors;
+    std::array<Cursor, lanes_a_piece> cursors;
     // Into the lane's next segment, if it has one (run.count is 0 if not).
     const auto next = [&](Piece& piece, Cursor& c) {
         c.run = {};
@@ -302,24 +304,28 @@ void SpeakerStream::filter() {
             c.at = c.lane->at;
             next(piece, c);
         }
-        // The two lanes together while both have samples left: when one's
-        // segment is through (a settled silence passes quickly), its next
-        // goes beside the rest of the other's.
-        if (lanes == 2) {
-            Cursor& a = cursors[0];
-            Cursor& b = cursors[1];
-            while (a.run.count && b.run.count) {
-                pc::SpeakerFilter::run_two(a.filter, a.run, b.filter, b.run);
-                if (a.run.count == 0) segment_done(piece, a);
-                if (b.run.count == 0) segment_done(piece, b);
+        // The lanes together, four, two or one at a time as many have
+        // samples left: when one's segment is through (a settled silence
+        // passes quickly), its next goes beside the rest of the others'.
+        for (;;) {
+            std::array<Cursor*, lanes_a_piece> busy{};
+            size_t n = 0;
+            for (size_t j = 0; j < lanes; ++j)
+                if (cursors[j].run.count) busy[n++] = &cursors[j];
+            if (n == 0) break;
+            if (n == 4) {
+                pc::SpeakerFilter::run_four(
+                    {&busy[0]->filter, &busy[1]->filter, &busy[2]->filter, &busy[3]->filter},
+                    {&busy[0]->run, &busy[1]->run, &busy[2]->run, &busy[3]->run});
+            } else if (n >= 2) {
+                pc::SpeakerFilter::run_two(busy[0]->filter, busy[0]->run, busy[1]->filter,
+                                           busy[1]->run);
+            } else {
+                busy[0]->filter.run(busy[0]->run.steps, busy[0]->run.count, busy[0]->run.samples);
+                busy[0]->run.count = 0;
             }
-        }
-        for (size_t j = 0; j < lanes; ++j) {
-            Cursor& c = cursors[j];
-            while (c.run.count) {
-                c.filter.run(c.run.steps, c.run.count, c.run.samples);
-                segment_done(piece, c);
-            }
+            for (size_t j = 0; j < n; ++j)
+                if (busy[j]->run.count == 0) segment_done(piece, *busy[j]);
         }
 
         lock.lock();

@@ -5,8 +5,8 @@
 //
 // The filters are the cost, a chain of dependent steps per sample whose
 // state at a piece's start is known only once the piece before is filtered.
-// So each piece (a few seconds) is filtered by one of the workers, in two
-// lanes at once (SpeakerFilter::run_two), each lane from a state found by
+// So each piece (a few seconds) is filtered by one of the workers, in four
+// lanes at once (SpeakerFilter::run_four), each lane from a state found by
 // filtering the last segments before it from rest (the filters forget
 // where they started within a few thousand samples); and checked in order
 // against the exact state: from the first segment at whose end the two
