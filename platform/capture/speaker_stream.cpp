@@ -15,6 +15,8 @@ namespace {
 constexpr size_t pieces_under_way = 16;
 // A piece's lanes, filtered at once by its worker (SpeakerFilter::run_four).
 constexpr size_t lanes_a_piece = 4;
+// Plans made and not yet summed: the sums follow close behind.
+constexpr size_t plans_under_way = 4;
 
 }  // namespace
 
@@ -40,10 +42,10 @@ struct SpeakerStream::Piece {
     // The last segments before the piece (for the warm-up), then its own.
     std::vector<Mark> marks;
     size_t own = 0;  // marks[own] is the piece's first segment
-    // The plans of its own segments' steps, one after the other.
-    std::vector<pc::SpeakerRenderer::PlannedStep> plan;
-    std::vector<size_t> plan_ends;  // of each own segment's, in plan
     std::vector<Lane> lanes;
+    // Its own segments' samples: the worker makes room for them, so that
+    // the first pieces' pages are taken on the workers, not in order.
+    size_t sample_count = 0;
     std::vector<int16_t> samples;
     bool filtered = false;
 
@@ -72,6 +74,7 @@ SpeakerStream::SpeakerStream(Sink sink, Options options)
     : sink_(std::move(sink)),
       options_(options),
       pieces_(pieces_under_way),
+      plans_(plans_under_way),
       carried_(pc::SpeakerRenderer::kernel_taps, 0.0),
       steps_(pc::SpeakerRenderer::steps_room, 0.0) {
     threads_.emplace_back(&SpeakerStream::make_plans, this);
@@ -139,22 +142,24 @@ void SpeakerStream::finish() {
 void SpeakerStream::make_plans() {
     for (;;) {
         std::unique_lock lock(mutex_);
-        if (planned_ == given_) {
-            changes_ready_.wait(lock, [&] { return planned_ < given_ || closing_; });
-        }
+        changes_ready_.wait(lock, [&] {
+            return (planned_ < given_ && planned_ - summed_ < plans_.size()) ||
+                   (closing_ && planned_ == given_);
+        });
         if (planned_ == given_) {
             plans_done_ = true;
             plans_ready_.notify_all();
             return;
         }
         Piece& piece = pieces_[planned_ % pieces_.size()];
+        Plan& plan = plans_[planned_ % plans_.size()];
         lock.unlock();
 
         timeline_.insert(timeline_.end(), piece.changes.begin(), piece.changes.end());
         piece.marks.assign(recent_.begin(), recent_.end());
         piece.own = recent_.size();
-        piece.plan.clear();
-        piece.plan_ends.clear();
+        plan.steps.clear();
+        plan.ends.clear();
         for (const Piece::Call& call : piece.calls) {
             const auto known =
                 std::span(timeline_).first(size_t(call.changes_end - timeline_first_));
@@ -162,12 +167,12 @@ void SpeakerStream::make_plans() {
                 Mark& mark = piece.marks.emplace_back(
                     renderer_, 0.0, Segment{call.until_ticks, call.changes_end, 0});
                 mark.segment.samples =
-                    renderer_.next_plan(known, call.until_ticks, timeline_first_, piece.plan);
+                    renderer_.next_plan(known, call.until_ticks, timeline_first_, plan.steps);
                 if (mark.segment.samples == 0) {
                     piece.marks.pop_back();
                     break;
                 }
-                piece.plan_ends.push_back(piece.plan.size());
+                plan.ends.push_back(plan.steps.size());
             }
         }
         // The last segments, for the next piece's warm-up: among the
@@ -198,7 +203,7 @@ void SpeakerStream::make_plans() {
             lane.at = at;
             for (size_t k = lane.first; k < lane.end; ++k) at += piece.marks[k].segment.samples;
         }
-        piece.samples.resize(at);
+        piece.sample_count = at;
 
         lock.lock();
         ++planned_;
@@ -220,6 +225,7 @@ void SpeakerStream::sum_steps() {
             return;
         }
         Piece& piece = pieces_[summed_ % pieces_.size()];
+        const Plan& plan = plans_[summed_ % plans_.size()];
         lock.unlock();
 
         for (size_t k = 0; k < piece.own; ++k) piece.marks[k].integral = recent_integrals_[k];
@@ -227,8 +233,8 @@ void SpeakerStream::sum_steps() {
         for (size_t k = piece.own; k < piece.marks.size(); ++k) {
             Mark& mark = piece.marks[k];
             mark.integral = integral_;
-            const size_t count = mark.segment.samples, to = piece.plan_ends[k - piece.own];
-            layer_.lay_steps(std::span(piece.plan).subspan(from, to - from), carried_.data(), count,
+            const size_t count = mark.segment.samples, to = plan.ends[k - piece.own];
+            layer_.lay_steps(std::span(plan.steps).subspan(from, to - from), carried_.data(), count,
                              steps_.data(), &touched_);
             from = to;
             for (const auto [first, end] : touched_) {
@@ -248,6 +254,7 @@ void SpeakerStream::sum_steps() {
         ++summed_;
         lock.unlock();
         steps_ready_.notify_one();
+        changes_ready_.notify_one();  // room for a plan
     }
 }
 
@@ -292,6 +299,8 @@ void SpeakerStream::filter() {
         if (taken_ == summed_) return;
         Piece& piece = pieces_[taken_++ % pieces_.size()];
         lock.unlock();
+
+        piece.samples.resize(piece.sample_count);
 
         const size_t lanes = piece.lanes.size();
         for (size_t j = 0; j < lanes; ++j) {

@@ -91,6 +91,11 @@ class SpeakerStream {
     };
     struct Lane;
     struct Piece;
+    // The plans of a piece's own segments' steps, one after the other.
+    struct Plan {
+        std::vector<pc::SpeakerRenderer::PlannedStep> steps;
+        std::vector<size_t> ends;  // of each segment's, in steps
+    };
     void hand_on();
     void make_plans();
     void sum_steps();
@@ -101,6 +106,7 @@ class SpeakerStream {
     Sink sink_;
     Options options_;
     std::vector<Piece> pieces_;  // a ring: piece n is pieces_[n % size]
+    std::vector<Plan> plans_;    // a ring: piece n's is plans_[n % size]
 
     // Guarded by mutex_: the pieces handed on so far by each stage.
     std::mutex mutex_;
