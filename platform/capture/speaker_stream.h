@@ -42,9 +42,9 @@
 
 namespace capture {
 
-// The filters' threads: the cores beside the machine's, the plans', the
-// sums' and the check's (the sink's writes are short), at most 7 (more gain
-// nothing measurable).
+// The filters' threads: the cores beside the machine's and about two more
+// for the stages in order (the plans, the sums, the check and the writes,
+// none busy all the run), at most 7 (more gain nothing measurable).
 unsigned speaker_stream_workers();
 
 struct SpeakerStreamOptions {
