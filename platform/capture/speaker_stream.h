@@ -26,8 +26,8 @@
 //
 // The steps are made twice rather than kept: a segment's fit in the cache,
 // a piece's would go through memory. Working out the changes and laying
-// the steps are about even, so each has a thread of its own. A fixed number of pieces are under
-// way at once: render() waits for room.
+// the steps cost about the same, so each has a thread of its own. A fixed
+// number of pieces are under way at once: render() waits for room.
 #pragma once
 
 #include <condition_variable>
@@ -86,7 +86,7 @@ class SpeakerStream {
     };
     struct Mark {  // where a segment starts
         pc::SpeakerRenderer renderer;
-        double integral;
+        double integral;  // the steps' running sum there, from the sums thread
         Segment segment;
     };
     struct Lane;
