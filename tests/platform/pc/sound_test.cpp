@@ -369,6 +369,18 @@ std::pair<std::vector<pc::SpeakerEvent>, uint64_t> mixed_changes() {
 // Render strides that make whole, short and ragged segments.
 const uint64_t render_strides[] = {at_ms(1000), at_ms(0.3), at_ms(7.77)};
 
+// Each time a front end renders up to, a stride apart, with the changes
+// known by then.
+template <class At>
+void in_strides(const std::vector<SpeakerEvent>& events, uint64_t end, uint64_t stride, At at) {
+    for (uint64_t now = 0; now < end && !testing::Test::HasFatalFailure();) {
+        now = std::min(end, now + stride);
+        size_t known = 0;
+        while (known < events.size() && events[known].time <= now) ++known;
+        at(std::span(events).first(known), now);
+    }
+}
+
 TEST(SpeakerRenderer, StepsOutsideTheTouchedAreZero) {
     const auto [events, end] = mixed_changes();
     for (const uint64_t stride : render_strides) {
@@ -377,11 +389,7 @@ TEST(SpeakerRenderer, StepsOutsideTheTouchedAreZero) {
         std::vector<pc::SpeakerRenderer::Touched> touched;
         double all = 0, touched_only = 0;
         size_t segments = 0, touched_steps = 0;
-        for (uint64_t now = 0; now < end;) {
-            now = std::min(end, now + stride);
-            size_t known = 0;
-            while (known < events.size() && events[known].time <= now) ++known;
-            const auto so_far = std::span(events).first(known);
+        in_strides(events, end, stride, [&](std::span<const SpeakerEvent> so_far, uint64_t now) {
             steps.clear();
             while (const size_t n = renderer.next_steps(so_far, now, 0, steps, &touched)) {
                 const auto segment = std::span(steps).last(n);
@@ -400,7 +408,7 @@ TEST(SpeakerRenderer, StepsOutsideTheTouchedAreZero) {
                 all = pc::SpeakerFilter::integral_after(all, segment);
                 ++segments;
             }
-        }
+        });
         EXPECT_EQ(std::bit_cast<uint64_t>(touched_only), std::bit_cast<uint64_t>(all));
         EXPECT_GT(touched_steps, 0u);
         EXPECT_LT(touched_steps * 2, size_t((end * pc::sound_rate_hz) / pc::master_hz));
@@ -417,11 +425,7 @@ TEST(SpeakerRenderer, StepsOverZerosAreTheSteps) {
         std::vector<double> steps, room(pc::SpeakerRenderer::steps_room, 0.0);
         std::vector<pc::SpeakerRenderer::Touched> touched;
         size_t segments = 0;
-        for (uint64_t now = 0; now < end;) {
-            now = std::min(end, now + stride);
-            size_t known = 0;
-            while (known < events.size() && events[known].time <= now) ++known;
-            const auto so_far = std::span(events).first(known);
+        in_strides(events, end, stride, [&](std::span<const SpeakerEvent> so_far, uint64_t now) {
             for (;;) {
                 steps.clear();
                 const size_t n = renderer.next_steps(so_far, now, 0, steps);
@@ -435,7 +439,7 @@ TEST(SpeakerRenderer, StepsOverZerosAreTheSteps) {
                     ASSERT_EQ(std::bit_cast<uint64_t>(room[i]), 0u) << segments << " " << i;
                 ++segments;
             }
-        }
+        });
         EXPECT_GT(segments, 10u);
     }
 }
@@ -452,11 +456,7 @@ TEST(SpeakerRenderer, PlannedStepsAreTheSteps) {
         std::vector<pc::SpeakerRenderer::PlannedStep> plan;
         std::vector<pc::SpeakerRenderer::Touched> touched;
         size_t segments = 0, short_segments = 0;
-        for (uint64_t now = 0; now < end;) {
-            now = std::min(end, now + stride);
-            size_t known = 0;
-            while (known < events.size() && events[known].time <= now) ++known;
-            const auto so_far = std::span(events).first(known);
+        in_strides(events, end, stride, [&](std::span<const SpeakerEvent> so_far, uint64_t now) {
             for (;;) {
                 pc::SpeakerRenderer copy = planner;
                 copy_steps.clear();
@@ -482,7 +482,7 @@ TEST(SpeakerRenderer, PlannedStepsAreTheSteps) {
                 ++segments;
                 if (n < pc::SpeakerRenderer::kernel_taps) ++short_segments;
             }
-        }
+        });
         EXPECT_GT(segments, 10u);
         if (stride == render_strides[1]) {
             EXPECT_GT(short_segments, 0u);
