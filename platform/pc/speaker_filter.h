@@ -42,8 +42,8 @@ class SpeakerFilter {
     static void run_two(SpeakerFilter& a, Run& a_run, SpeakerFilter& b, Run& b_run);
     // Four at once, each as run() would, until any run is through, and all
     // left where they stopped, as run_two leaves its two: in AVX2 where the
-    // processor has it (in about the time run_two takes for two), two pairs
-    // where not.
+    // processor has it (a third longer than run_two takes for two), two
+    // pairs where not.
     static void run_four(const std::array<SpeakerFilter*, 4>& filters,
                          const std::array<Run*, 4>& runs);
     // The running sum after the steps, as run() keeps it.
