@@ -213,7 +213,6 @@ void SpeakerStream::make_plans() {
 }
 
 void SpeakerStream::sum_steps() {
-    constexpr size_t taps = pc::SpeakerRenderer::kernel_taps;
     for (;;) {
         std::unique_lock lock(mutex_);
         if (summed_ == planned_) {
@@ -242,8 +241,6 @@ void SpeakerStream::sum_steps() {
                 integral_ = pc::SpeakerFilter::integral_after(integral_, touched);
                 std::ranges::fill(touched, 0.0);  // the room all +0 again
             }
-            std::copy_n(&steps_[count], taps, carried_.begin());
-            std::fill_n(&steps_[count], taps, 0.0);
         }
         const size_t warm = std::min(piece.marks.size(), options_.warm_up_segments);
         recent_integrals_.clear();

@@ -230,19 +230,17 @@ size_t SpeakerRenderer::next_steps_over_zeros(std::span<const SpeakerEvent> all_
     if (count == 0) return 0;
     make_segment(all_events, until_ticks, first_event, room.first(count + taps).data(), count,
                  &touched);
-    std::fill_n(&room[count], taps, 0.0);  // now in pending_
     return count;
 }
 
 // The segment's steps into work (count and the kernel's width after it,
-// all +0), the width after it then kept in pending_.
+// all +0), the width after it then kept in pending_ and work's +0 again.
 void SpeakerRenderer::make_segment(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
                                    uint64_t first_event, double* work, size_t count,
                                    std::vector<Touched>* touched) {
     segment_plan_.clear();
     plan_segment(all_events, until_ticks, first_event, count, segment_plan_);
     lay_steps(segment_plan_, pending_.data(), count, work, touched);
-    std::copy(work + count, work + count + taps, pending_.begin());
 }
 
 size_t SpeakerRenderer::next_plan(std::span<const SpeakerEvent> all_events, uint64_t until_ticks,
@@ -266,8 +264,8 @@ size_t SpeakerRenderer::next_plan(std::span<const SpeakerEvent> all_events, uint
     return count;
 }
 
-void SpeakerRenderer::lay_steps(std::span<const PlannedStep> plan, const double* carried,
-                                size_t count, double* room, std::vector<Touched>* touched) const {
+void SpeakerRenderer::lay_steps(std::span<const PlannedStep> plan, double* carried, size_t count,
+                                double* room, std::vector<Touched>* touched) const {
     std::copy_n(carried, taps, room);
     if (touched) {
         touched->clear();
@@ -287,6 +285,8 @@ void SpeakerRenderer::lay_steps(std::span<const PlannedStep> plan, const double*
             touched->push_back({s.at, to});
         }
     }
+    std::copy_n(room + count, taps, carried);
+    std::fill_n(room + count, taps, 0.0);
 }
 
 // Moves on over the segment's changes and the square wave's edges, planning

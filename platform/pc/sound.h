@@ -71,17 +71,17 @@ class SpeakerRenderer {
     // band-limited step, by its first sample (from the segment's first), its
     // kernel row and place between phases, and its height; of their taps it
     // lays only those carried into the next segment. lay_steps makes a
-    // segment's steps from its plan and the steps carried into it (those
-    // laid at the last one's room[count, count + kernel_taps)), over room
-    // that is all +0, as next_steps_over_zeros makes them.
+    // segment's steps from its plan and the kernel_taps steps carried into
+    // it, over room that is all +0, as next_steps_over_zeros makes them, and
+    // leaves in carried the steps it carries on to the next segment.
     struct PlannedStep {
         uint32_t at, row;
         double w, height;
     };
     size_t next_plan(std::span<const SpeakerEvent> events, uint64_t until_ticks,
                      uint64_t first_event, std::vector<PlannedStep>& plan);
-    void lay_steps(std::span<const PlannedStep> plan, const double* carried, size_t count,
-                   double* room, std::vector<Touched>* touched) const;
+    void lay_steps(std::span<const PlannedStep> plan, double* carried, size_t count, double* room,
+                   std::vector<Touched>* touched) const;
 
     // The number of changes rendered, counted from the first ever.
     uint64_t events_rendered() const { return next_event_; }

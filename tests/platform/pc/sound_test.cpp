@@ -474,8 +474,6 @@ TEST(SpeakerRenderer, PlannedStepsAreTheSteps) {
                     ASSERT_EQ(std::bit_cast<uint64_t>(room[i]), std::bit_cast<uint64_t>(steps[i]))
                         << segments << " " << i;
                 }
-                std::copy_n(&room[n], carried.size(), carried.begin());
-                std::fill_n(&room[n], carried.size(), 0.0);
                 for (const auto& [a, b] : touched) std::fill(&room[a], &room[b], 0.0);
                 for (size_t i = 0; i < room.size(); ++i)
                     ASSERT_EQ(std::bit_cast<uint64_t>(room[i]), 0u) << segments << " " << i;
